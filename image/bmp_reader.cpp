@@ -1,0 +1,236 @@
+// The BMP reader: OS/2 1.x, OS/2 2.x and Windows info headers, pixels handed
+// over as the file stores them (only top-down files are turned upright).
+#include "picture_readers.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// File header (14 bytes) plus the first 64 bytes of the info header.
+const size_t kHeaderBufferSize = 78;
+const size_t kFileHeaderSize = 14;
+const ULONG kHeader2Size = 64;
+const ULONG kCoreHeaderSize = 12;
+
+// How far the pixel block may reach beyond the bytes the file actually holds
+// from offBits on. Short files are still shown zero-filled, but a header
+// claiming gigabytes more than the file could ever supply is refused before
+// anything that large is allocated. RLE data, which can legitimately decode to
+// far more than its own size, is bounded by the same rule because the block
+// is sized by the decoded picture.
+const uint64_t kMaxUnbackedPixelBytes = UINT64_C(1) << 30;
+
+// Windows headers of 52 bytes and more carry the bit-field masks themselves,
+// at header offset 40.
+const ULONG kMaskedHeaderSize = 52;
+const size_t kMaskOffset = 40;
+const ULONG kMaskCount = 3;
+
+ULONG GetLe32(const BYTE *p)
+{
+    return (ULONG)p[0] | ((ULONG)p[1] << 8) | ((ULONG)p[2] << 16) | ((ULONG)p[3] << 24);
+}
+
+USHORT GetLe16(const BYTE *p)
+{
+    return (USHORT)(p[0] | (p[1] << 8));
+}
+
+void PutLe32(BYTE *p, ULONG v)
+{
+    p[0] = (BYTE)v;
+    p[1] = (BYTE)(v >> 8);
+    p[2] = (BYTE)(v >> 16);
+    p[3] = (BYTE)(v >> 24);
+}
+
+void PutLe16(BYTE *p, USHORT v)
+{
+    p[0] = (BYTE)v;
+    p[1] = (BYTE)(v >> 8);
+}
+
+// Rewrites the info header in the 78-byte buffer to the 64-byte form, leaves
+// the stream at the colour table and returns the size of one table entry.
+ULONG NormaliseInfoHeader(BYTE *buffer, FILE *stream)
+{
+    BYTE *fix = buffer + kFileHeaderSize;
+    const ULONG size = GetLe32(fix);
+    ULONG entrySize = 4;
+    if (size == kCoreHeaderSize) {
+        const USHORT cx = GetLe16(fix + 4);
+        const USHORT cy = GetLe16(fix + 6);
+        const USHORT planes = GetLe16(fix + 8);
+        const USHORT bitCount = GetLe16(fix + 10);
+        memset(fix + 12, 0, kHeader2Size - 12);
+        PutLe32(fix + 4, cx);
+        PutLe32(fix + 8, cy);
+        PutLe16(fix + 12, planes);
+        PutLe16(fix + 14, bitCount);
+        // Wraps for absurd sizes; the reader refuses those before using it.
+        PutLe32(fix + 20, BitmapStride(bitCount, planes, cx) * cy);
+        fseek(stream, (long)(kFileHeaderSize + kCoreHeaderSize), SEEK_SET);
+        entrySize = 3;
+    } else {
+        if (size < kHeader2Size)
+            memset(fix + size, 0, kHeader2Size - size);
+        fseek(stream, (long)(kFileHeaderSize + (uint64_t)size), SEEK_SET);
+    }
+    PutLe32(fix, kHeader2Size);
+    return entrySize;
+}
+
+// Widens 3-byte entries to 4-byte ones in place, last entry first so that no
+// entry is overwritten before it has moved.
+void ExpandCoreColourTable(PBITMAPINFO2 info, ULONG entries, ULONG entrySize)
+{
+    if (entries == 0 || entrySize != 3)
+        return;
+    BYTE *table = (BYTE *)info + kHeader2Size;
+    for (size_t k = entries; k-- > 0;) {
+        const BYTE blue = table[3 * k];
+        const BYTE green = table[3 * k + 1];
+        const BYTE red = table[3 * k + 2];
+        table[4 * k] = blue;
+        table[4 * k + 1] = green;
+        table[4 * k + 2] = red;
+        table[4 * k + 3] = 0;
+    }
+}
+
+// Reads up to size bytes, zero-filling whatever the file does not supply.
+void ReadZeroFilled(BYTE *dest, size_t size, FILE *stream)
+{
+    const size_t got = fread(dest, 1, size, stream);
+    if (got < size)
+        memset(dest + got, 0, size - got);
+}
+
+uint64_t FileSize(FILE *stream)
+{
+    struct stat st;
+    if (fstat(fileno(stream), &st) != 0 || st.st_size < 0)
+        return 0;
+    return (uint64_t)st.st_size;
+}
+
+void FlipRows(BYTE *pixels, ULONG stride, ULONG rows)
+{
+    if (rows < 2)
+        return;
+    BYTE *low = pixels;
+    BYTE *high = pixels + (size_t)stride * (rows - 1);
+    while (low < high) {
+        std::swap_ranges(low, low + stride, high);
+        low += stride;
+        high -= stride;
+    }
+}
+
+} // namespace
+
+int ReadBmpFile(ImageAttributes *attrs, const char *path, PBYTE *bits,
+                PBITMAPINFOHEADER2 header, PBITMAPINFO2 *info)
+{
+    attrs->width = 0;
+    attrs->height = 0;
+    if (path == NULL)
+        return 0;
+    FILE *stream = fopen(path, "rb");
+    if (stream == NULL)
+        return 0;
+
+    // Zeroed so that a file shorter than the two headers reads as zeros.
+    BYTE *buffer = (BYTE *)calloc(1, kHeaderBufferSize);
+    if (buffer == NULL) {
+        fclose(stream);
+        return 0;
+    }
+    (void)fread(buffer, 1, kHeaderBufferSize, stream);
+
+    BYTE *fix = buffer + kFileHeaderSize;
+    const ULONG offBits = GetLe32(buffer + 10);
+    const ULONG fileHeaderSize = GetLe32(fix);
+    ULONG entrySize = 4;
+    if (fileHeaderSize != kHeader2Size)
+        entrySize = NormaliseInfoHeader(buffer, stream);
+
+    // A negative height marks rows stored top row first; the 12-byte header's
+    // 16-bit height is always unsigned.
+    bool topDown = false;
+    if (fileHeaderSize != kCoreHeaderSize && (LONG)GetLe32(fix + 8) < 0) {
+        topDown = true;
+        PutLe32(fix + 8, 0u - GetLe32(fix + 8));
+    }
+
+    memcpy(header, fix, kHeader2Size);
+    attrs->width = header->cx;
+    attrs->height = header->cy;
+    attrs->xResolution = header->cxResolution;
+    attrs->yResolution = header->cyResolution;
+    attrs->planes = header->cPlanes;
+    attrs->bitCount = header->cBitCount;
+
+    const ULONG depth = (ULONG)header->cBitCount * header->cPlanes;
+    ULONG entries = depth < 24 ? (ULONG)1 << depth : 1;
+    const bool bitFields = header->ulCompression == BCA_BITFIELDS && (depth == 16 || depth == 32);
+    // The three masks of a bit-field file follow the header where a colour
+    // table would be; with a single entry the bitmap would get only the red
+    // mask and show wrong colours.
+    if (bitFields && entries < kMaskCount)
+        entries = kMaskCount;
+
+    const ULONG stride = BitmapStride(header->cBitCount, header->cPlanes, header->cx);
+    const uint64_t imageSize = (uint64_t)stride * header->cy;
+    const uint64_t fileSize = FileSize(stream);
+    const uint64_t backed = fileSize > offBits ? fileSize - offBits : 0;
+    const bool strideOverflows = stride == 0 && (uint64_t)depth * header->cx != 0;
+    // Only uncompressed rows (bit fields included) can be turned upright.
+    const bool flippable = header->ulCompression == BCA_UNCOMP || bitFields;
+    if (strideOverflows || imageSize > 0xFFFFFFFFu || imageSize > backed + kMaxUnbackedPixelBytes
+        || (topDown && !flippable)) {
+        free(buffer);
+        fclose(stream);
+        return 0;
+    }
+
+    const size_t tableSize = (size_t)entries * 4;
+    PBITMAPINFO2 infoBlock = (PBITMAPINFO2)malloc(kHeader2Size + tableSize);
+    if (infoBlock == NULL) {
+        free(buffer);
+        fclose(stream);
+        return 0;
+    }
+    memcpy(infoBlock, fix, kHeader2Size);
+    BYTE *table = (BYTE *)infoBlock + kHeader2Size;
+    ReadZeroFilled(table, tableSize, stream);
+    if (bitFields && fileHeaderSize >= kMaskedHeaderSize && fileHeaderSize != kHeader2Size)
+        memcpy(table, fix + kMaskOffset, kMaskCount * 4);
+    ExpandCoreColourTable(infoBlock, entries, entrySize);
+
+    // One byte at least, so that an empty picture is not mistaken for a
+    // failed allocation.
+    BYTE *pixels = (BYTE *)malloc(imageSize != 0 ? (size_t)imageSize : 1);
+    if (pixels == NULL) {
+        free(infoBlock);
+        free(buffer);
+        fclose(stream);
+        return 0;
+    }
+    if (fseek(stream, (long)offBits, SEEK_SET) == 0)
+        ReadZeroFilled(pixels, (size_t)imageSize, stream);
+    else
+        memset(pixels, 0, (size_t)imageSize);
+    if (topDown)
+        FlipRows(pixels, stride, header->cy);
+
+    free(buffer);
+    fclose(stream);
+    *bits = pixels;
+    *info = infoBlock;
+    return 1;
+}

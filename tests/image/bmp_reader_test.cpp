@@ -1,0 +1,439 @@
+#include "bmp_fixtures.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace pelmark_test;
+
+namespace {
+
+std::vector<uint8_t> HeaderBytes(const BITMAPINFOHEADER2 &h)
+{
+    const uint8_t *p = reinterpret_cast<const uint8_t *>(&h);
+    return std::vector<uint8_t>(p, p + 64);
+}
+
+std::vector<uint8_t> Bits(const ReaderOutput &out, size_t size)
+{
+    return std::vector<uint8_t>(out.bits, out.bits + size);
+}
+
+TEST(BmpReader, Os2CoreHeaderOneBitTenByTen)
+{
+    BmpFixture f;
+    f.infoSize = 12;
+    f.width = 10;
+    f.height = 10;
+    f.bitCount = 1;
+    f.table = {1, 2, 3, 4, 5, 6};
+    f.pixels = Pattern(40);
+    const std::string path = WriteTempFile("core_1bit.bmp", f.Bytes());
+    DirtyHeap({72, 40});
+
+    ReaderOutput out;
+    ASSERT_EQ(Read(ReadBmpFile, path, out), 1);
+    EXPECT_EQ(out.header.cbFix, 64u);
+    EXPECT_EQ(out.header.cx, 10u);
+    EXPECT_EQ(out.header.cy, 10u);
+    EXPECT_EQ(out.header.cPlanes, 1);
+    EXPECT_EQ(out.header.cBitCount, 1);
+    EXPECT_EQ(out.header.ulCompression, 0u);
+    EXPECT_EQ(out.header.cbImage, 40u);
+    std::vector<uint8_t> rest = HeaderBytes(out.header);
+    rest.erase(rest.begin(), rest.begin() + 24);
+    EXPECT_EQ(rest, std::vector<uint8_t>(40, 0)); // resolutions and all later fields
+    EXPECT_TRUE(BlockSizeIs(out.info, 72));
+    EXPECT_EQ(HeaderBytes(*(BITMAPINFOHEADER2 *)out.info), HeaderBytes(out.header));
+    EXPECT_EQ(std::vector<uint8_t>(out.Table(), out.Table() + 8),
+              (std::vector<uint8_t>{1, 2, 3, 0, 4, 5, 6, 0}));
+    EXPECT_TRUE(BlockSizeIs(out.bits, 40));
+    EXPECT_EQ(Bits(out, 40), f.pixels);
+    EXPECT_EQ(out.attrs.width, 10u);
+    EXPECT_EQ(out.attrs.height, 10u);
+    EXPECT_EQ(out.attrs.xResolution, 0u);
+    EXPECT_EQ(out.attrs.yResolution, 0u);
+    EXPECT_EQ(out.attrs.planes, 1);
+    EXPECT_EQ(out.attrs.bitCount, 1);
+}
+
+TEST(BmpReader, CoreTableOf256EntriesWidensWithoutOverlap)
+{
+    BmpFixture f;
+    f.infoSize = 12;
+    f.width = 2;
+    f.height = 1;
+    f.bitCount = 8;
+    f.table = Pattern(768);
+    f.pixels = {7, 9, 0, 0};
+    ReaderOutput out;
+    ASSERT_EQ(Read(ReadBmpFile, WriteTempFile("core_8bit.bmp", f.Bytes()), out), 1);
+    ASSERT_TRUE(BlockSizeIs(out.info, 64 + 1024));
+    for (size_t k = 0; k < 256; k++) {
+        ASSERT_EQ(out.Table()[4 * k], f.table[3 * k]) << k;
+        ASSERT_EQ(out.Table()[4 * k + 1], f.table[3 * k + 1]) << k;
+        ASSERT_EQ(out.Table()[4 * k + 2], f.table[3 * k + 2]) << k;
+        ASSERT_EQ(out.Table()[4 * k + 3], 0) << k;
+    }
+    EXPECT_EQ(Bits(out, 4), f.pixels);
+}
+
+TEST(BmpReader, Windows40ByteHeader24Bit)
+{
+    BmpFixture f;
+    f.width = 3;
+    f.height = 2;
+    f.cbImage = 24;
+    f.xResolution = 2835;
+    f.yResolution = 5670;
+    f.colorsUsed = 5;
+    f.table = {0xA1, 0xA2, 0xA3, 0xA4};
+    f.gap = {0xEE, 0xEE, 0xEE}; // offBits, not the end of the table, starts the pixels
+    f.pixels = Pattern(24);
+    ReaderOutput out;
+    ASSERT_EQ(Read(ReadBmpFile, WriteTempFile("win40_24.bmp", f.Bytes()), out), 1);
+    std::vector<uint8_t> tail = HeaderBytes(out.header);
+    tail.erase(tail.begin(), tail.begin() + 40);
+    EXPECT_EQ(tail, std::vector<uint8_t>(24, 0));
+    EXPECT_EQ(out.header.cbFix, 64u);
+    EXPECT_EQ(out.header.cbImage, 24u);
+    EXPECT_EQ(out.header.cclrUsed, 5u);
+    EXPECT_TRUE(BlockSizeIs(out.info, 68));
+    EXPECT_EQ(std::vector<uint8_t>(out.Table(), out.Table() + 4),
+              (std::vector<uint8_t>{0xA1, 0xA2, 0xA3, 0xA4}));
+    EXPECT_EQ(Bits(out, 24), f.pixels);
+    EXPECT_EQ(out.attrs.xResolution, 2835u);
+    EXPECT_EQ(out.attrs.yResolution, 5670u);
+    EXPECT_EQ(out.attrs.bitCount, 24);
+}
+
+TEST(BmpReader, Os2ShortenedSixteenByteHeader)
+{
+    BmpFixture f;
+    f.infoSize = 16;
+    f.width = 2;
+    f.height = 1;
+    f.bitCount = 4;
+    f.table = Pattern(64, 100); // 16 entries straight after the header, at offset 30
+    f.pixels = {0x12, 0, 0, 0};
+    ReaderOutput out;
+    ASSERT_EQ(Read(ReadBmpFile, WriteTempFile("os2_16.bmp", f.Bytes()), out), 1);
+    EXPECT_EQ(out.header.cbFix, 64u);
+    EXPECT_EQ(out.header.cx, 2u);
+    EXPECT_EQ(out.header.cBitCount, 4);
+    std::vector<uint8_t> tail = HeaderBytes(out.header);
+    tail.erase(tail.begin(), tail.begin() + 16);
+    EXPECT_EQ(tail, std::vector<uint8_t>(48, 0)); // the table's bytes are not taken as header
+    EXPECT_TRUE(BlockSizeIs(out.info, 64 + 64));
+    EXPECT_EQ(std::vector<uint8_t>(out.Table(), out.Table() + 64), f.table);
+    EXPECT_EQ(Bits(out, 4), f.pixels);
+}
+
+TEST(BmpReader, Windows124ByteHeaderSkipsTheRest)
+{
+    BmpFixture f;
+    f.infoSize = 124;
+    f.width = 8;
+    f.height = 1;
+    f.bitCount = 1;
+    f.xResolution = 100;
+    f.yResolution = 200;
+    f.headerFill = 0x5C;
+    f.table = {10, 11, 12, 13, 20, 21, 22, 23}; // at offset 138
+    f.pixels = {0x81, 0, 0, 0};
+    const std::vector<uint8_t> bytes = f.Bytes();
+    ReaderOutput out;
+    ASSERT_EQ(Read(ReadBmpFile, WriteTempFile("win124.bmp", bytes), out), 1);
+    std::vector<uint8_t> expected(bytes.begin() + 14, bytes.begin() + 78);
+    PutLe32(expected, 0, 64);
+    EXPECT_EQ(HeaderBytes(out.header), expected);
+    EXPECT_TRUE(BlockSizeIs(out.info, 72));
+    EXPECT_EQ(std::vector<uint8_t>(out.Table(), out.Table() + 8), f.table);
+    EXPECT_EQ(Bits(out, 4), f.pixels);
+}
+
+TEST(BmpReader, EightBitTableIsAlwaysFull)
+{
+    BmpFixture f;
+    f.width = 4;
+    f.height = 1;
+    f.bitCount = 8;
+    f.colorsUsed = 16;
+    f.table = Pattern(64);
+    f.pixels = {0, 5, 10, 15};
+    ReaderOutput out;
+    ASSERT_EQ(Read(ReadBmpFile, WriteTempFile("used16.bmp", f.Bytes()), out), 1);
+    EXPECT_EQ(out.header.cclrUsed, 16u);
+    EXPECT_TRUE(BlockSizeIs(out.info, 64 + 256 * 4));
+    EXPECT_EQ(std::vector<uint8_t>(out.Table(), out.Table() + 64), f.table);
+    // The 256-entry read runs on into the pixels and then past the file's end.
+    EXPECT_EQ(std::vector<uint8_t>(out.Table() + 64, out.Table() + 68), f.pixels);
+    EXPECT_EQ(out.Table()[68], 0);
+    EXPECT_EQ(Bits(out, 4), f.pixels);
+}
+
+TEST(BmpReader, StridesAt24Bits)
+{
+    const struct {
+        uint32_t width;
+        uint32_t stride;
+    } cases[] = {{1, 4}, {2, 8}, {3, 12}, {4, 12}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        for (uint32_t infoSize : {12u, 40u}) {
+            BmpFixture f;
+            f.infoSize = infoSize;
+            f.width = c.width;
+            f.height = 2;
+            f.pixels = Pattern(2 * c.stride);
+            ReaderOutput out;
+            ASSERT_EQ(Read(ReadBmpFile, WriteTempFile("stride.bmp", f.Bytes()), out), 1);
+            if (infoSize == 12) {
+                EXPECT_EQ(out.header.cbImage, 2 * c.stride);
+            }
+            EXPECT_TRUE(BlockSizeIs(out.bits, 2 * c.stride));
+            EXPECT_EQ(Bits(out, 2 * c.stride), f.pixels);
+        }
+    }
+}
+
+TEST(BmpReader, FileTypeIsNotExamined)
+{
+    BmpFixture f;
+    f.type[0] = 'X';
+    f.type[1] = 'Y';
+    f.pixels = {1, 2, 3, 0};
+    ReaderOutput out;
+    ASSERT_EQ(Read(ReadBmpFile, WriteTempFile("not_bm.bmp", f.Bytes()), out), 1);
+    EXPECT_EQ(Bits(out, 4), f.pixels);
+}
+
+TEST(BmpReader, PathsThatDoNotOpen)
+{
+    const int descriptors = OpenDescriptorCount();
+    for (const std::string &path : {std::string(""), TempPath("no/such/file.bmp")}) {
+        ReaderOutput out;
+        EXPECT_EQ(Read(ReadBmpFile, path, out), 0) << path;
+        EXPECT_EQ(out.attrs.width, 0u);
+        EXPECT_EQ(out.attrs.height, 0u);
+        EXPECT_EQ(out.bits, nullptr);
+        EXPECT_EQ(out.info, nullptr);
+    }
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+}
+
+TEST(BmpReader, TopDownRowsComeOutBottomRowFirst)
+{
+    const struct {
+        const char *name;
+        uint16_t bitCount;
+        uint32_t compression;
+        uint32_t stride;
+    } cases[] = {{"24-bit", 24, 0, 8}, {"32-bit bit fields", 32, 3, 8}, {"8-bit", 8, 0, 4}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpFixture f;
+        f.width = 2;
+        f.height = (uint32_t)-3;
+        f.bitCount = c.bitCount;
+        f.compression = c.compression;
+        f.xResolution = 7;
+        f.yResolution = 7;
+        f.table = std::vector<uint8_t>(c.bitCount == 8 ? 1024 : 12, 0);
+        const std::vector<uint8_t> top = Pattern(c.stride, 10);
+        const std::vector<uint8_t> middle = Pattern(c.stride, 50);
+        const std::vector<uint8_t> bottom = Pattern(c.stride, 90);
+        f.pixels = top;
+        f.pixels.insert(f.pixels.end(), middle.begin(), middle.end());
+        f.pixels.insert(f.pixels.end(), bottom.begin(), bottom.end());
+        ReaderOutput out;
+        ASSERT_EQ(Read(ReadBmpFile, WriteTempFile("topdown.bmp", f.Bytes()), out), 1);
+        EXPECT_EQ(out.header.cy, 3u);
+        EXPECT_EQ(((BITMAPINFOHEADER2 *)out.info)->cy, 3u);
+        EXPECT_EQ(out.attrs.height, 3u);
+        std::vector<uint8_t> expected = bottom;
+        expected.insert(expected.end(), middle.begin(), middle.end());
+        expected.insert(expected.end(), top.begin(), top.end());
+        EXPECT_EQ(Bits(out, 3 * c.stride), expected);
+    }
+}
+
+TEST(BmpReader, TopDownShortFileKeepsMissingRowsAtTheBottom)
+{
+    BmpFixture f;
+    f.width = 1;
+    f.height = (uint32_t)-3;
+    f.table = {0, 0, 0, 0};
+    f.pixels = {1, 2, 3, 0, 4, 5, 6}; // the top row and most of the next
+    ReaderOutput out;
+    ASSERT_EQ(Read(ReadBmpFile, WriteTempFile("topdown_short.bmp", f.Bytes()), out), 1);
+    EXPECT_EQ(Bits(out, 12), (std::vector<uint8_t>{0, 0, 0, 0, 4, 5, 6, 0, 1, 2, 3, 0}));
+}
+
+TEST(BmpReader, CompressedTopDownFilesAreRefused)
+{
+    const int descriptors = OpenDescriptorCount();
+    const struct {
+        uint16_t bitCount;
+        uint32_t compression;
+    } cases[] = {{8, 1}, {4, 2}, {1, 3}}; // RLE8, RLE4, 1-D Huffman
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.compression);
+        BmpFixture f;
+        f.width = 4;
+        f.height = (uint32_t)-4;
+        f.bitCount = c.bitCount;
+        f.compression = c.compression;
+        f.pixels = {0, 1};
+        ReaderOutput out;
+        EXPECT_EQ(Read(ReadBmpFile, WriteTempFile("topdown_rle.bmp", f.Bytes()), out), 0);
+        EXPECT_EQ(out.bits, nullptr);
+        EXPECT_EQ(out.info, nullptr);
+    }
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+}
+
+TEST(BmpReader, ShortFilesAreZeroFilled)
+{
+    {
+        SCOPED_TRACE("pixels cut off");
+        BmpFixture f;
+        f.width = 4;
+        f.height = 4;
+        f.table = {9, 9, 9, 9};
+        f.pixels = Pattern(20);
+        DirtyHeap({48});
+        ReaderOutput out;
+        ASSERT_EQ(Read(ReadBmpFile, WriteTempFile("short_pixels.bmp", f.Bytes()), out), 1);
+        std::vector<uint8_t> expected = f.pixels;
+        expected.resize(48, 0);
+        EXPECT_EQ(Bits(out, 48), expected);
+    }
+    {
+        SCOPED_TRACE("compressed data shorter than the picture");
+        BmpFixture f;
+        f.width = 4;
+        f.height = 4;
+        f.bitCount = 8;
+        f.compression = 1;
+        f.table = std::vector<uint8_t>(1024, 3);
+        f.pixels = {4, 7, 0, 0, 4, 8, 0, 1};
+        DirtyHeap({16});
+        ReaderOutput out;
+        ASSERT_EQ(Read(ReadBmpFile, WriteTempFile("short_rle.bmp", f.Bytes()), out), 1);
+        EXPECT_EQ(out.header.ulCompression, 1u);
+        std::vector<uint8_t> expected = f.pixels;
+        expected.resize(16, 0);
+        EXPECT_EQ(Bits(out, 16), expected);
+    }
+    {
+        SCOPED_TRACE("file ends inside the info header");
+        BmpFixture f;
+        f.width = 2;
+        f.height = 2;
+        f.xResolution = 99;
+        std::vector<uint8_t> bytes = f.Bytes();
+        bytes.resize(30); // up to and including cBitCount
+        PutLe32(bytes, 10, 54);
+        DirtyHeap({68, 16, 78});
+        ReaderOutput out;
+        ASSERT_EQ(Read(ReadBmpFile, WriteTempFile("short_header.bmp", bytes), out), 1);
+        EXPECT_EQ(out.header.cx, 2u);
+        EXPECT_EQ(out.header.cy, 2u);
+        EXPECT_EQ(out.header.cBitCount, 24);
+        EXPECT_EQ(out.header.cxResolution, 0u);
+        EXPECT_EQ(std::vector<uint8_t>(out.Table(), out.Table() + 4), std::vector<uint8_t>(4, 0));
+        EXPECT_EQ(Bits(out, 16), std::vector<uint8_t>(16, 0));
+    }
+}
+
+TEST(BmpReader, AbsurdSizeClaimsAreRefusedQuickly)
+{
+    const struct {
+        const char *name;
+        uint32_t infoSize;
+        uint32_t width;
+        uint32_t height;
+        uint16_t bitCount;
+    } cases[] = {
+        {"2^31 rows (top-down)", 40, 1, 0x80000000u, 1},
+        {"stride x height beyond 32 bits", 40, 1, 0x7FFFFFFFu, 24},
+        {"stride beyond 32 bits", 40, 0xFFFFFFFFu, 1, 32},
+        {"4 GiB from a tiny file", 40, 1, 0x3FFFFFFFu, 1},
+        {"just over 1 GiB past the file's end", 40, 1, (1u << 28) + 1, 1},
+        {"OS/2 1.x maximum", 12, 65535, 65535, 8},
+    };
+    const int descriptors = OpenDescriptorCount();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpFixture f;
+        f.infoSize = c.infoSize;
+        f.width = c.width;
+        f.height = c.height;
+        f.bitCount = c.bitCount;
+        f.table = std::vector<uint8_t>(c.bitCount == 8 ? 1024 : 8, 0);
+        const std::string path = WriteTempFile("absurd.bmp", f.Bytes());
+        const auto start = std::chrono::steady_clock::now();
+        ReaderOutput out;
+        EXPECT_EQ(Read(ReadBmpFile, path, out), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+        EXPECT_EQ(out.bits, nullptr);
+        EXPECT_EQ(out.info, nullptr);
+    }
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+}
+
+TEST(BmpReader, BitFieldsHandOverTheThreeMasks)
+{
+    const std::vector<uint8_t> masks = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
+    const struct {
+        const char *name;
+        uint32_t infoSize;
+        uint16_t bitCount;
+        size_t infoBlockSize;
+    } cases[] = {
+        {"40-byte header, 32 bits", 40, 32, 76},
+        {"40-byte header, 16 bits", 40, 16, 64 + 4 * 65536},
+        {"124-byte header keeps its masks inside", 124, 32, 76},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpFixture f;
+        f.infoSize = c.infoSize;
+        f.width = 1;
+        f.height = 1;
+        f.bitCount = c.bitCount;
+        f.compression = 3;
+        if (c.infoSize == 40)
+            f.table = masks;
+        f.pixels = {1, 2, 3, 4};
+        std::vector<uint8_t> bytes = f.Bytes();
+        if (c.infoSize > 40)
+            std::copy(masks.begin(), masks.end(), bytes.begin() + 14 + 40);
+        ReaderOutput out;
+        ASSERT_EQ(Read(ReadBmpFile, WriteTempFile("bitfields.bmp", bytes), out), 1);
+        EXPECT_EQ(out.header.ulCompression, 3u);
+        EXPECT_TRUE(BlockSizeIs(out.info, c.infoBlockSize));
+        EXPECT_EQ(std::vector<uint8_t>(out.Table(), out.Table() + 12), masks);
+        EXPECT_EQ(Bits(out, 4), f.pixels);
+    }
+}
+
+TEST(BitmapStride, PadsToFourBytesAndRefusesOverflow)
+{
+    const struct {
+        ULONG bitCount, planes, cx, stride;
+    } cases[] = {
+        {1, 1, 1, 4},    {1, 1, 32, 4},   {1, 1, 33, 8},   {4, 1, 9, 8},
+        {8, 1, 5, 8},    {24, 1, 5, 16},  {32, 1, 3, 12},  {4, 2, 3, 4},
+        {24, 1, 0, 0},   {0, 1, 10, 0},   {24, 1, 0xFFFFFFFFu, 0},
+        {32, 1, 0x3FFFFFFFu, 0xFFFFFFFCu}, {32, 1, 0x40000000u, 0},
+        {65535, 65535, 0xFFFFFFFFu, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BitmapStride(c.bitCount, c.planes, c.cx), c.stride)
+            << c.bitCount << " x " << c.planes << " x " << c.cx;
+}
+
+} // namespace
