@@ -1,0 +1,185 @@
+// The JPEG reader: libjpeg (API 62) decodes, and each scanline is converted in
+// one pass into its place in a bottom-up 24-bit blue-green-red buffer.
+#include "picture_readers.h"
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+
+namespace {
+
+const ULONG kHeader2Size = 64;
+const size_t kInfoBlockSize = sizeof(BITMAPINFO2); // header and one colour entry
+
+struct JpegErrorManager {
+    struct jpeg_error_mgr pub; // first, so that cinfo->err reaches the whole record
+    jmp_buf recovery;
+};
+
+// Reports the library's message on stderr and returns to the reader's
+// recovery point; it never returns to the library.
+void JpegErrorExit(j_common_ptr cinfo)
+{
+    JpegErrorManager *manager = (JpegErrorManager *)cinfo->err;
+    (*cinfo->err->output_message)(cinfo);
+    longjmp(manager->recovery, 1);
+}
+
+BYTE ScaleByInk(unsigned value, unsigned key)
+{
+    return (BYTE)((value * key + 127) / 255);
+}
+
+// Converts one decoded line into a buffer row of blue, green, red pixels
+// followed by zero padding up to the stride.
+void ConvertLine(BYTE *row, const JSAMPLE *samples, ULONG width, int components,
+                 bool invertedCmyk, ULONG stride)
+{
+    BYTE *out = row;
+    if (components == 3) {
+        for (ULONG i = 0; i < width; i++, samples += 3) {
+            *out++ = samples[2];
+            *out++ = samples[1];
+            *out++ = samples[0];
+        }
+    } else if (components == 1) {
+        for (ULONG i = 0; i < width; i++) {
+            *out++ = samples[i];
+            *out++ = samples[i];
+            *out++ = samples[i];
+        }
+    } else {
+        // CMYK. Adobe's files store every channel inverted (255 = no ink),
+        // which is the form the conversion wants; plain CMYK is turned into it.
+        const unsigned flip = invertedCmyk ? 0 : 255;
+        for (ULONG i = 0; i < width; i++, samples += 4) {
+            const unsigned c = samples[0] ^ flip;
+            const unsigned m = samples[1] ^ flip;
+            const unsigned y = samples[2] ^ flip;
+            const unsigned k = samples[3] ^ flip;
+            *out++ = ScaleByInk(y, k);
+            *out++ = ScaleByInk(m, k);
+            *out++ = ScaleByInk(c, k);
+        }
+    }
+    memset(out, 0, stride - (size_t)(out - row));
+}
+
+// The whole library conversation, with its recovery point. The decompression
+// object and the error manager live in the caller's frame, so they keep
+// defined values across the jump back; the two blocks, assigned after
+// setjmp, are volatile. No object here has a destructor for the jump to skip.
+int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager, FILE *stream,
+               ImageAttributes *attrs, PBYTE *bits, PBITMAPINFOHEADER2 header, PBITMAPINFO2 *info)
+{
+    PBITMAPINFO2 volatile infoBlock = NULL;
+    BYTE *volatile pixels = NULL;
+
+    if (setjmp(manager->recovery) != 0) {
+        jpeg_destroy_decompress(cinfo);
+        free(infoBlock);
+        free(pixels);
+        return 0;
+    }
+
+    jpeg_create_decompress(cinfo);
+    jpeg_stdio_src(cinfo, stream);
+    (void)jpeg_read_header(cinfo, TRUE);
+    (void)jpeg_start_decompress(cinfo);
+
+    const int components = cinfo->output_components;
+    // Default scaling is 1/1; anything else would not match the buffer.
+    if ((components != 1 && components != 3 && components != 4)
+        || cinfo->output_width != cinfo->image_width
+        || cinfo->output_height != cinfo->image_height) {
+        jpeg_destroy_decompress(cinfo);
+        return 0;
+    }
+    const bool invertedCmyk = components == 4 && cinfo->saw_Adobe_marker;
+
+    JSAMPARRAY samples = (*cinfo->mem->alloc_sarray)(
+        (j_common_ptr)cinfo, JPOOL_IMAGE, cinfo->output_width * (JDIMENSION)components, 1);
+
+    const ULONG width = cinfo->image_width;
+    const ULONG height = cinfo->image_height;
+    const ULONG stride = BitmapStride(24, 1, width);
+    const uint64_t imageSize = (uint64_t)stride * height;
+    if (stride == 0 || imageSize > 0xFFFFFFFFu) {
+        jpeg_destroy_decompress(cinfo);
+        return 0;
+    }
+
+    memset(header, 0, kHeader2Size);
+    header->cbFix = kHeader2Size;
+    header->cx = width;
+    header->cy = height;
+    header->cPlanes = 1;
+    header->cBitCount = 24;
+    header->ulCompression = BCA_UNCOMP;
+    header->cbImage = (ULONG)imageSize;
+    attrs->width = header->cx;
+    attrs->height = header->cy;
+    attrs->xResolution = 0;
+    attrs->yResolution = 0;
+    attrs->planes = header->cPlanes;
+    attrs->bitCount = header->cBitCount;
+
+    infoBlock = (PBITMAPINFO2)calloc(1, kInfoBlockSize);
+    if (infoBlock == NULL) {
+        jpeg_destroy_decompress(cinfo);
+        return 0;
+    }
+    memcpy(infoBlock, header, kHeader2Size);
+
+    pixels = (BYTE *)malloc((size_t)imageSize);
+    if (pixels == NULL) {
+        free(infoBlock);
+        jpeg_destroy_decompress(cinfo);
+        return 0;
+    }
+
+    // The library delivers the top line first; it belongs in the last row.
+    ULONG row = height;
+    while (cinfo->output_scanline < cinfo->output_height && row > 0) {
+        if (jpeg_read_scanlines(cinfo, samples, 1) != 1)
+            break; // cannot happen with the stdio source, which never suspends
+        row--;
+        ConvertLine(pixels + (size_t)row * stride, samples[0], width, components,
+                    invertedCmyk, stride);
+    }
+    // Any line not delivered stays zero rather than uninitialised.
+    if (row > 0)
+        memset(pixels, 0, (size_t)row * stride);
+
+    (void)jpeg_finish_decompress(cinfo);
+    jpeg_destroy_decompress(cinfo);
+    *bits = pixels;
+    *info = infoBlock;
+    return 1;
+}
+
+} // namespace
+
+int ReadJpegFile(ImageAttributes *attrs, const char *path, PBYTE *bits,
+                 PBITMAPINFOHEADER2 header, PBITMAPINFO2 *info)
+{
+    attrs->width = 0;
+    attrs->height = 0;
+    if (path == NULL)
+        return 0;
+    FILE *stream = fopen(path, "rb");
+    if (stream == NULL)
+        return 0;
+
+    struct jpeg_decompress_struct cinfo;
+    JpegErrorManager manager;
+    memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = jpeg_std_error(&manager.pub);
+    manager.pub.error_exit = JpegErrorExit;
+
+    const int result = DecodeJpeg(&cinfo, &manager, stream, attrs, bits, header, info);
+    fclose(stream);
+    return result;
+}

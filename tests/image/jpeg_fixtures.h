@@ -1,0 +1,145 @@
+// JPEG files for the reader tests, written at run time through libjpeg's
+// compression interface, and a reader for the PNM files that djpeg writes.
+#ifndef TESTS_IMAGE_JPEG_FIXTURES_H
+#define TESTS_IMAGE_JPEG_FIXTURES_H
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace pelmark_test {
+
+struct JpegFixture {
+    JDIMENSION width = 8;
+    JDIMENSION height = 8;
+    int components = 3;
+    J_COLOR_SPACE inputSpace = JCS_RGB;
+    J_COLOR_SPACE fileSpace = JCS_UNKNOWN; // JCS_UNKNOWN: the library's default for the input
+    bool setFileSpace = false;
+    bool adobeMarker = true; // only matters where the library would write one
+    bool progressive = false;
+    int quality = 90;
+    UINT8 densityUnit = 0;
+    UINT16 xDensity = 1;
+    UINT16 yDensity = 1;
+    std::vector<uint8_t> samples; // top row first, components interleaved
+
+    // Writes the file; returns false when it cannot be created.
+    bool Write(const std::string &path) const
+    {
+        FILE *f = fopen(path.c_str(), "wb");
+        if (f == nullptr)
+            return false;
+        struct jpeg_compress_struct cinfo;
+        struct jpeg_error_mgr jerr;
+        cinfo.err = jpeg_std_error(&jerr);
+        jpeg_create_compress(&cinfo);
+        jpeg_stdio_dest(&cinfo, f);
+        cinfo.image_width = width;
+        cinfo.image_height = height;
+        cinfo.input_components = components;
+        cinfo.in_color_space = inputSpace;
+        jpeg_set_defaults(&cinfo);
+        if (setFileSpace)
+            jpeg_set_colorspace(&cinfo, fileSpace);
+        jpeg_set_quality(&cinfo, quality, TRUE);
+        if (!adobeMarker)
+            cinfo.write_Adobe_marker = FALSE;
+        if (progressive)
+            jpeg_simple_progression(&cinfo);
+        cinfo.density_unit = densityUnit;
+        cinfo.X_density = xDensity;
+        cinfo.Y_density = yDensity;
+        jpeg_start_compress(&cinfo, TRUE);
+        const size_t rowSize = (size_t)width * components;
+        while (cinfo.next_scanline < cinfo.image_height) {
+            JSAMPROW row = const_cast<JSAMPLE *>(samples.data() + cinfo.next_scanline * rowSize);
+            jpeg_write_scanlines(&cinfo, &row, 1);
+        }
+        jpeg_finish_compress(&cinfo);
+        jpeg_destroy_compress(&cinfo);
+        fclose(f);
+        return true;
+    }
+};
+
+// A smooth but varied picture: every sample differs from its neighbours.
+inline std::vector<uint8_t> Gradient(JDIMENSION width, JDIMENSION height, int components)
+{
+    std::vector<uint8_t> v((size_t)width * height * components);
+    for (JDIMENSION y = 0; y < height; y++)
+        for (JDIMENSION x = 0; x < width; x++)
+            for (int c = 0; c < components; c++)
+                v[((size_t)y * width + x) * components + c] =
+                    (uint8_t)((x * 255 / (width > 1 ? width - 1 : 1) + y * 37 + c * 80) % 256);
+    return v;
+}
+
+inline std::vector<uint8_t> Uniform(JDIMENSION width, JDIMENSION height,
+                                    const std::vector<uint8_t> &pixel)
+{
+    std::vector<uint8_t> v;
+    for (size_t i = 0; i < (size_t)width * height; i++)
+        v.insert(v.end(), pixel.begin(), pixel.end());
+    return v;
+}
+
+// The position of the frame header's marker byte pair (SOF0 or SOF2), or
+// npos when there is none.
+inline size_t FindFrameHeader(const std::vector<uint8_t> &bytes)
+{
+    for (size_t i = 0; i + 9 < bytes.size(); i++)
+        if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2))
+            return i;
+    return std::string::npos;
+}
+
+struct Pnm {
+    int channels = 0; // 1 for P5, 3 for P6
+    unsigned width = 0;
+    unsigned height = 0;
+    std::vector<uint8_t> samples; // top row first
+};
+
+// Parses the 8-bit binary PNM that djpeg writes; channels stays 0 on failure.
+inline Pnm ParsePnm(const std::vector<uint8_t> &bytes)
+{
+    Pnm pnm;
+    size_t at = 0;
+    auto skipSpace = [&] {
+        while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\n' || bytes[at] == '\r'
+                                     || bytes[at] == '\t'))
+            at++;
+    };
+    auto number = [&] {
+        skipSpace();
+        unsigned n = 0;
+        while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9')
+            n = n * 10 + (bytes[at++] - '0');
+        return n;
+    };
+    if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6'))
+        return pnm;
+    at = 2;
+    const unsigned width = number();
+    const unsigned height = number();
+    const unsigned maxval = number();
+    at++; // the single whitespace byte before the samples
+    const int channels = bytes[1] == '5' ? 1 : 3;
+    const size_t size = (size_t)width * height * channels;
+    if (maxval != 255 || at + size > bytes.size())
+        return pnm;
+    pnm.channels = channels;
+    pnm.width = width;
+    pnm.height = height;
+    pnm.samples.assign(bytes.begin() + at, bytes.begin() + at + size);
+    return pnm;
+}
+
+} // namespace pelmark_test
+
+#endif
