@@ -22,7 +22,7 @@ struct PmDragItemSpec {
 // the path again. A path without '/' has an empty container.
 void PmSplitPath(const std::string &path, std::string &container, std::string &name);
 
-// One item per spec, each with its own string handles for the type, the
+// One item per PmDragItemSpec, each with its own string handles for the type, the
 // rendering mechanisms and formats, the container and the source name. The
 // caller holds the one use of the block; PmDeleteDragInfoStrings must run before
 // the last DrgFreeDraginfo. Null when the block cannot be made.
