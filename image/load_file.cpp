@@ -1,0 +1,115 @@
+// Reading a picture file into the document's bitmap: the reader chosen by the
+// suffix, the correction of non-square pixels and the installation.
+#include "image_document.h"
+#include "picture_sources.h"
+
+#include <cstdlib>
+#include <cstring>
+
+PictureReaderEntry pictureReaders[PICTURE_READER_COUNT] = {
+    {".bmp", ReadBmpFile},
+    {".jpg", ReadJpegFile},
+};
+
+AspectResampler aspectResampler = ResampleAspect;
+
+// Locale-independent on purpose: only A to Z fold.
+static char FoldAsciiLetter(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return (char)(c - 'A' + 'a');
+    return c;
+}
+
+PictureReader FindPictureReader(const char *path)
+{
+    size_t length = strlen(path);
+    if (length < 4)
+        return nullptr;
+    const char *suffix = path + length - 4;
+
+    for (const PictureReaderEntry &entry : pictureReaders) {
+        bool same = true;
+        for (int i = 0; i < 4 && same; ++i)
+            same = FoldAsciiLetter(suffix[i]) == FoldAsciiLetter(entry.suffix[i]);
+        if (same)
+            return entry.reader;
+    }
+    return nullptr;
+}
+
+void ImageDocument::LoadFile(const char *filePath)
+{
+    if (pictureBitmap != NULLHANDLE)
+        GpiDeleteBitmap(GpiSetBitmap(picturePs, NULLHANDLE));
+
+    PictureReader reader = filePath != nullptr ? FindPictureReader(filePath) : nullptr;
+    if (reader != nullptr) {
+        ImageAttributes attrs;
+        memset(&attrs, 0, sizeof attrs);
+        BITMAPINFOHEADER2 header;
+        memset(&header, 0, sizeof header);
+        PBYTE bits = nullptr;
+        PBITMAPINFO2 info = nullptr;
+
+        if (reader(&attrs, filePath, &bits, &header, &info) == 1) {
+            // Worked out apart from the document's fields, so that a failed
+            // resample can leave them as an unreadable file would.
+            ULONG newWidth = attrs.width;
+            ULONG newHeight = attrs.height;
+            ULONG xRes = attrs.xResolution;
+            ULONG yRes = attrs.yResolution;
+            if (xRes == 0 || yRes == 0) {
+                xRes = 1;
+                yRes = 1;
+            }
+            if (yRes > xRes)
+                newWidth = yRes * newWidth / xRes;
+            else if (yRes < xRes)
+                newHeight = xRes * newHeight / yRes;
+
+            bool installed = false;
+            if (xRes == yRes) {
+                pictureBitmap = GpiCreateBitmap(picturePs, &header, 0, nullptr, nullptr);
+                GpiSetBitmap(picturePs, pictureBitmap);
+                GpiSetBitmapBits(picturePs, 0, (LONG)attrs.height, bits, info);
+                installed = true;
+            } else {
+                BITMAPINFOHEADER2 outHeader;
+                PBITMAPINFO2 outInfo = nullptr;
+                PBYTE outBits = nullptr;
+                if (aspectResampler(&outInfo, &outHeader, &outBits, info, &header, bits,
+                                    newWidth, newHeight) == 1) {
+                    pictureBitmap = GpiCreateBitmap(picturePs, &outHeader, 0, nullptr, nullptr);
+                    GpiSetBitmap(picturePs, pictureBitmap);
+                    GpiSetBitmapBits(picturePs, 0, (LONG)newHeight, outBits, outInfo);
+                    free(outBits);
+                    free(outInfo);
+                    installed = true;
+                }
+            }
+            free(bits);
+            free(info);
+
+            if (installed) {
+                width = newWidth;
+                height = newHeight;
+                xResolution = xRes;
+                yResolution = yRes;
+                planes = attrs.planes;
+                bitCount = attrs.bitCount;
+                return;
+            }
+        }
+    }
+
+    BITMAPINFOHEADER2 fallback;
+    memset(&fallback, 0, sizeof fallback);
+    fallback.cbFix = sizeof fallback;
+    fallback.cx = width;
+    fallback.cy = height;
+    fallback.cPlanes = planes;
+    fallback.cBitCount = bitCount;
+    pictureBitmap = GpiCreateBitmap(picturePs, &fallback, 0, nullptr, nullptr);
+    GpiSetBitmap(picturePs, pictureBitmap);
+}
