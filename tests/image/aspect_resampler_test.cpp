@@ -100,10 +100,8 @@ TEST(ResampleAspect, OtherDepthsComeOutWhiteWithZeroPadding)
         DirtyHeap({32});
         ASSERT_EQ(Resample(src, 5, 2, out), 1);
         EXPECT_TRUE(BlockSizeIs(out.bits, 32)); // stride 16 for 5 pixels
-        std::vector<uint8_t> row(15, 255);
-        row.push_back(0);
-        std::vector<uint8_t> expected = row;
-        expected.insert(expected.end(), row.begin(), row.end());
+        std::vector<uint8_t> expected(32, 255);
+        expected[15] = expected[31] = 0;
         EXPECT_EQ(out.Bits(32), expected);
     }
 }

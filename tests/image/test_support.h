@@ -108,7 +108,8 @@ inline int OpenDescriptorCount()
 }
 
 // The requested size of a heap block: exact under AddressSanitizer, otherwise
-// the allocator's usable size, which exceeds the request by less than 24.
+// the allocator's usable size, which exceeds the request by less than 24, or
+// by up to a page for the large blocks glibc maps on their own.
 inline size_t BlockSize(const void *p)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -123,7 +124,8 @@ inline bool BlockSizeIs(const void *p, size_t expected)
 #if defined(__SANITIZE_ADDRESS__)
     return BlockSize(p) == expected;
 #else
-    return BlockSize(p) >= expected && BlockSize(p) < expected + 24;
+    const size_t slack = expected >= 128 * 1024 ? 4096 + 16 : 24;
+    return BlockSize(p) >= expected && BlockSize(p) < expected + slack;
 #endif
 }
 
