@@ -1,0 +1,111 @@
+#include "presentation_space.h"
+
+#include "handle_table.h"
+#include "pm_gpi.h"
+
+#include <new>
+#include <vector>
+
+namespace {
+
+// Never destroyed, so that handles can still be released during static destruction.
+HandleTable<PresentationSpace> &PresentationSpaces()
+{
+    static HandleTable<PresentationSpace> *table =
+        new HandleTable<PresentationSpace>(0x30000001);
+    return *table;
+}
+
+void DeselectBitmap(PresentationSpace &ps)
+{
+    if (Bitmap *bitmap = FindBitmap(ps.bitmap)) {
+        if (bitmap->selectedIn == ps.handle)
+            bitmap->selectedIn = 0;
+    }
+    ps.bitmap = 0;
+    ps.target = nullptr;
+    ps.clip.Clear();
+}
+
+void DestroyPresentationSpace(PresentationSpace *ps)
+{
+    DeselectBitmap(*ps);
+    if (DeviceContext *dc = FindDeviceContext(ps->dc)) {
+        if (dc->ps == ps->handle)
+            dc->ps = 0;
+    }
+    PresentationSpaces().Remove(ps->handle);
+    delete ps;
+}
+
+}  // namespace
+
+PresentationSpace *FindPresentationSpace(HPS hps)
+{
+    return hps == 0 ? nullptr : PresentationSpaces().Find(hps);
+}
+
+HPS APIENTRY GpiCreatePS(HAB hab, HDC hdc, PSIZEL, ULONG)
+{
+    DeviceContext *dc = FindDeviceContext(hdc);
+    if (hab == 0 || !dc || dc->ps != 0)
+        return 0;
+    PresentationSpace *ps = new (std::nothrow) PresentationSpace;
+    if (!ps)
+        return 0;
+    ps->dc = hdc;
+    ps->handle = PresentationSpaces().Add(ps);
+    dc->ps = ps->handle;
+    return ps->handle;
+}
+
+BOOL APIENTRY GpiDestroyPS(HPS hps)
+{
+    PresentationSpace *ps = FindPresentationSpace(hps);
+    if (!ps || ps->dc == 0)
+        return FALSE;
+    DestroyPresentationSpace(ps);
+    return TRUE;
+}
+
+HDC APIENTRY GpiQueryDevice(HPS hps)
+{
+    PresentationSpace *ps = FindPresentationSpace(hps);
+    if (!ps || !FindDeviceContext(ps->dc))
+        return 0;
+    return ps->dc;
+}
+
+HPS CreateWindowPresentationSpace(HWND window, Surface *target, LONG originX, LONG originY,
+                                  const Region &clip)
+{
+    PresentationSpace *ps = new (std::nothrow) PresentationSpace;
+    if (!ps)
+        return 0;
+    ps->window = window;
+    ps->target = target;
+    ps->originX = originX;
+    ps->originY = originY;
+    ps->clip = clip;
+    ps->handle = PresentationSpaces().Add(ps);
+    return ps->handle;
+}
+
+void DestroyWindowPresentationSpace(HPS hps)
+{
+    PresentationSpace *ps = FindPresentationSpace(hps);
+    if (ps && ps->dc == 0)
+        DestroyPresentationSpace(ps);
+}
+
+void ReleaseAllGraphics()
+{
+    std::vector<ULONG> handles;
+    PresentationSpaces().ForEach([&](ULONG handle, PresentationSpace *) { handles.push_back(handle); });
+    for (ULONG handle : handles) {
+        delete PresentationSpaces().Find(handle);
+        PresentationSpaces().Remove(handle);
+    }
+    ReleaseAllBitmaps();
+    ReleaseAllDeviceContexts();
+}
