@@ -1,0 +1,167 @@
+#include "pm_gpi.h"
+#include "pm_win.h"
+#include "presentation_space.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+enum class BlitOp { Copy, Invert, Zero, One };
+
+bool OpForRop(LONG rop, BlitOp &op)
+{
+    switch (rop) {
+    case ROP_SRCCOPY: op = BlitOp::Copy; return true;
+    case ROP_NOTSRCCOPY: op = BlitOp::Invert; return true;
+    case ROP_ZERO: op = BlitOp::Zero; return true;
+    case ROP_ONE: op = BlitOp::One; return true;
+    default: return false;
+    }
+}
+
+// The part of rect (in the presentation space's own coordinates) that drawing
+// through ps may change, in target coordinates.
+Region DrawablePart(const PresentationSpace &ps, int64_t left, int64_t bottom, int64_t right,
+                    int64_t top)
+{
+    const Surface &surface = *ps.target;
+    auto clampX = [&](int64_t v) { return LONG(std::clamp<int64_t>(v + ps.originX, 0, surface.Width())); };
+    auto clampY = [&](int64_t v) { return LONG(std::clamp<int64_t>(v + ps.originY, 0, surface.Height())); };
+    RECTL dest{clampX(left), clampY(bottom), clampX(right), clampY(top)};
+    Region part = ps.clip;
+    part.IntersectWith(dest);
+    return part;
+}
+
+uint32_t Transform(uint32_t pixel, BlitOp op)
+{
+    return op == BlitOp::Invert ? ~pixel & 0x00FFFFFF : pixel;
+}
+
+void CopyRow(uint32_t *dst, const uint32_t *src, LONG count, BlitOp op)
+{
+    if (op == BlitOp::Copy) {
+        std::memmove(dst, src, size_t(count) * sizeof *dst);
+    } else {
+        for (LONG i = 0; i < count; ++i)
+            dst[i] = ~src[i] & 0x00FFFFFF;
+    }
+}
+
+// Copies piece of target from source, where source pixel = target pixel + (dx, dy);
+// pixels outside the source read as kUnsetPixel.
+void CopyPiece(Surface &target, const RECTL &piece, const Surface *source, int64_t dx, int64_t dy,
+               BlitOp op)
+{
+    uint32_t outside = Transform(kUnsetPixel, op);
+    int64_t sourceWidth = source ? source->Width() : 0;
+    int64_t sourceHeight = source ? source->Height() : 0;
+    // The columns of the piece whose source lies inside the source surface.
+    LONG inLeft = LONG(std::clamp<int64_t>(-dx, piece.xLeft, piece.xRight));
+    LONG inRight = LONG(std::clamp<int64_t>(sourceWidth - dx, inLeft, piece.xRight));
+    for (LONG y = piece.yBottom; y < piece.yTop; ++y) {
+        uint32_t *row = target.PixelRow(y);
+        int64_t sy = y + dy;
+        if (sy < 0 || sy >= sourceHeight || inLeft >= inRight) {
+            std::fill(row + piece.xLeft, row + piece.xRight, outside);
+            continue;
+        }
+        std::fill(row + piece.xLeft, row + inLeft, outside);
+        CopyRow(row + inLeft, source->PixelRow(LONG(sy)) + (inLeft + dx), inRight - inLeft, op);
+        std::fill(row + inRight, row + piece.xRight, outside);
+    }
+}
+
+}  // namespace
+
+LONG APIENTRY GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, const POINTL *aptlPoints,
+                        LONG lRop, ULONG)
+{
+    PresentationSpace *target = FindPresentationSpace(hpsTarget);
+    BlitOp op;
+    if (!target || !aptlPoints || !OpForRop(lRop, op))
+        return GPI_ERROR;
+    bool usesSource = op == BlitOp::Copy || op == BlitOp::Invert;
+    PresentationSpace *source = nullptr;
+    if (usesSource) {
+        // Four points name a source rectangle: only one of the target's size is
+        // supported, since nothing is stretched.
+        if (lCount == 4) {
+            int64_t targetCx = int64_t(aptlPoints[1].x) - aptlPoints[0].x;
+            int64_t targetCy = int64_t(aptlPoints[1].y) - aptlPoints[0].y;
+            int64_t sourceCx = int64_t(aptlPoints[3].x) - aptlPoints[2].x;
+            int64_t sourceCy = int64_t(aptlPoints[3].y) - aptlPoints[2].y;
+            if (targetCx != sourceCx || targetCy != sourceCy)
+                return GPI_ERROR;
+        } else if (lCount != 3) {
+            return GPI_ERROR;
+        }
+        source = FindPresentationSpace(hpsSource);
+        if (!source)
+            return GPI_ERROR;
+    } else if (lCount < 2) {
+        return GPI_ERROR;
+    }
+    if (!target->target || target->target->IsEmpty())
+        return GPI_OK;
+
+    const POINTL *p = aptlPoints;
+    Region pieces = DrawablePart(*target, p[0].x, p[0].y, p[1].x, p[1].y);
+    if (pieces.IsEmpty())
+        return GPI_OK;
+    Surface &surface = *target->target;
+    if (!usesSource) {
+        uint32_t colour = op == BlitOp::One ? 0x00FFFFFF : 0x00000000;
+        for (const RECTL &piece : pieces.Rects())
+            surface.Fill(piece, colour);
+        return GPI_OK;
+    }
+
+    // Source surface position of a target surface position: add (dx, dy).
+    int64_t dx = (int64_t(p[2].x) + source->originX) - (int64_t(p[0].x) + target->originX);
+    int64_t dy = (int64_t(p[2].y) + source->originY) - (int64_t(p[0].y) + target->originY);
+    const Surface *from = source->target;
+    Surface snapshot;
+    if (from == &surface) {
+        // Copying within one surface: read from a copy of the part that is read.
+        RECTL read = pieces.Bounds();
+        int64_t left = std::clamp<int64_t>(read.xLeft + dx, 0, from->Width());
+        int64_t right = std::clamp<int64_t>(read.xRight + dx, left, from->Width());
+        int64_t bottom = std::clamp<int64_t>(read.yBottom + dy, 0, from->Height());
+        int64_t top = std::clamp<int64_t>(read.yTop + dy, bottom, from->Height());
+        if (!snapshot.Allocate(LONG(right - left), LONG(top - bottom), kUnsetPixel))
+            return GPI_ERROR;
+        for (int64_t y = bottom; y < top && left < right; ++y)
+            std::memcpy(snapshot.PixelRow(LONG(y - bottom)), from->PixelRow(LONG(y)) + left,
+                        size_t(right - left) * sizeof(uint32_t));
+        from = &snapshot;
+        dx -= left;
+        dy -= bottom;
+    }
+    for (const RECTL &piece : pieces.Rects())
+        CopyPiece(surface, piece, from, dx, dy, op);
+    return GPI_OK;
+}
+
+BOOL APIENTRY WinFillRect(HPS hps, const RECTL *prcl, LONG lColor)
+{
+    PresentationSpace *ps = FindPresentationSpace(hps);
+    if (!ps || !prcl)
+        return FALSE;
+    uint32_t colour;
+    if (lColor == CLR_WHITE)
+        colour = 0x00FFFFFF;
+    else if (lColor == CLR_BLACK)
+        colour = 0x00000000;
+    else if (lColor >= 0)
+        colour = uint32_t(lColor) & 0x00FFFFFF;
+    else
+        return FALSE;
+    if (!ps->target || ps->target->IsEmpty())
+        return TRUE;
+    Region pieces = DrawablePart(*ps, prcl->xLeft, prcl->yBottom, prcl->xRight, prcl->yTop);
+    for (const RECTL &piece : pieces.Rects())
+        ps->target->Fill(piece, colour);
+    return TRUE;
+}
