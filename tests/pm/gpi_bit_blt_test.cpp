@@ -114,12 +114,19 @@ TEST_F(BitBltTest, SourceWithoutABitmapReadsAsUnset)
 
 TEST_F(BitBltTest, OverlappingCopyWithinOneBitmapReadsTheOriginal)
 {
-    POINTL up[3] = {{0, 1}, {3, 2}, {0, 0}};
+    Surface &pixels = target_.Pixels();
+    for (LONG y = 0; y < 4; ++y)
+        pixels.PixelRow(y)[0] = 10 + ULONG(y);
+    POINTL up[3] = {{0, 1}, {1, 4}, {0, 0}};
+    EXPECT_EQ(GpiBitBlt(target_.ps, target_.ps, 3, up, ROP_SRCCOPY, BBO_AND), GPI_OK);
+    EXPECT_EQ(pixels.Pixel(0, 0), 10u);
+    EXPECT_EQ(pixels.Pixel(0, 1), 10u);
+    EXPECT_EQ(pixels.Pixel(0, 2), 11u);
+    EXPECT_EQ(pixels.Pixel(0, 3), 12u);
+
     POINTL right[3] = {{1, 0}, {3, 2}, {0, 0}};
-    EXPECT_EQ(GpiBitBlt(source_.ps, source_.ps, 3, up, ROP_SRCCOPY, BBO_AND), GPI_OK);
-    EXPECT_EQ(TopDown(source_.Pixels()), (std::vector<uint32_t>{1, 2, 3, 1, 2, 3}));
     EXPECT_EQ(GpiBitBlt(source_.ps, source_.ps, 3, right, ROP_SRCCOPY, BBO_AND), GPI_OK);
-    EXPECT_EQ(TopDown(source_.Pixels()), (std::vector<uint32_t>{1, 1, 2, 1, 1, 2}));
+    EXPECT_EQ(TopDown(source_.Pixels()), (std::vector<uint32_t>{4, 4, 5, 1, 1, 2}));
 }
 
 TEST_F(BitBltTest, IntoAWindowPresentationSpaceThroughItsClip)
