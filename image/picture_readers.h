@@ -1,0 +1,41 @@
+// The picture readers and the aspect resampler.
+//
+// A reader fills attrs, the caller's 64-byte header and two heap blocks: the
+// pixel rows (bottom row first, each padded to a multiple of 4 bytes) and a
+// BITMAPINFO2 (the header followed by the colour table). It returns 1 on
+// success, when the caller owns both blocks and frees them with free(); on 0
+// it has released everything it allocated and the outputs are not to be used.
+#ifndef IMAGE_PICTURE_READERS_H
+#define IMAGE_PICTURE_READERS_H
+
+#include "pm_types.h"
+
+#include <cstdio>
+
+struct ImageAttributes {
+    ULONG width;
+    ULONG height;
+    ULONG xResolution;
+    ULONG yResolution;
+    USHORT planes;
+    USHORT bitCount;
+};
+
+int ReadBmpFile(ImageAttributes *attrs, const char *path, PBYTE *bits,
+                PBITMAPINFOHEADER2 header, PBITMAPINFO2 *info);
+
+int ReadJpegFile(ImageAttributes *attrs, const char *path, PBYTE *bits,
+                 PBITMAPINFOHEADER2 header, PBITMAPINFO2 *info);
+
+// Makes a 24-bit copy of the source at newWidth x newHeight by bilinear
+// interpolation. Returns 1 with both output blocks allocated (the caller frees
+// them), or 0 when an allocation failed, with nothing allocated.
+int ResampleAspect(PBITMAPINFO2 *outInfo, PBITMAPINFOHEADER2 outHeader, PBYTE *outBits,
+                   const BITMAPINFO2 *srcInfo, const BITMAPINFOHEADER2 *srcHeader,
+                   const BYTE *srcBits, ULONG newWidth, ULONG newHeight);
+
+// Row size in bytes, padded to a multiple of 4, for cx pixels of the given depth;
+// 0 when it does not fit in 32 bits.
+ULONG BitmapStride(ULONG bitCount, ULONG planes, ULONG cx);
+
+#endif

@@ -1,0 +1,102 @@
+// The display driver interface: one plain table of operations. The core owns
+// every decision of the window system; a driver only shows the pixels of
+// top-level windows and turns native input into the calls at the end of this
+// file. Every slot may be left null, which means "nothing to do".
+//
+// All coordinates are PM's: desktop coordinates have their origin at the lower-
+// left corner of the screen with y upwards; window coordinates are relative to
+// the window's lower-left corner. Drivers convert to their own system.
+#ifndef PM_DISPLAY_DRIVER_H
+#define PM_DISPLAY_DRIVER_H
+
+#include "pm_drag.h"
+#include "pm_types.h"
+
+#include <cstdint>
+
+// Kinds of top-level window, for drivers that tell window managers about them.
+enum PmWindowKind : ULONG {
+    PmWindowFrame = 0,    // an ordinary frame window
+    PmWindowPopup = 1,    // a menu or other popup: no window-manager involvement
+    PmWindowDialog = 2,   // a modal dialog of its owner
+};
+
+struct PmWindowInfo {
+    PmWindowKind kind;
+    HWND owner;          // top-level owner for dialogs and popups, or 0
+    BOOL taskList;       // listed in the task list (FCF_TASKLIST)
+};
+
+// A 32 x 32 (or other size) icon as 0xAARRGGBB pixels, top row first.
+struct PmIconImage {
+    LONG width;
+    LONG height;
+    const uint32_t *pixels;
+};
+
+struct DisplayDriver {
+    const char *name;
+
+    // Connects to the display. Returns false when there is none; the driver then
+    // writes no message itself: the core reports it.
+    bool (*open)(void);
+    void (*close)(void);
+    void (*screenSize)(LONG *cx, LONG *cy);
+
+    // Top-level windows. A driver window is created hidden at the given desktop
+    // rectangle; the returned value identifies it in every later call.
+    void *(*createWindow)(HWND hwnd, const RECTL *rect, const PmWindowInfo *info);
+    void (*destroyWindow)(void *window);
+    void (*setWindowRect)(void *window, const RECTL *rect);
+    void (*showWindow)(void *window, bool show);
+    void (*raiseWindow)(void *window, bool activate);
+    void (*setTitle)(void *window, const char *utf8);
+    void (*setIcon)(void *window, const PmIconImage *icon);
+    // Shows the rectangle (window coordinates) of the window's pixels: width x
+    // height pixels of 0x00RRGGBB, top row first, stride bytes apart.
+    void (*present)(void *window, const uint32_t *pixels, LONG width, LONG height, int stride,
+                    const RECTL *rect);
+    // Lets the window manager move the window with the pointer; false when the
+    // driver cannot, and the core then moves the window itself.
+    bool (*beginMove)(void *window, LONG screenX, LONG screenY);
+
+    // Handles native input, calling the Pm... functions below. With block set it
+    // waits until at least one input has been handled. Returns false when the
+    // display can give no more input, which ends the message loop.
+    bool (*waitInput)(bool block);
+};
+
+// Installs the driver that the next WinInitialize opens. Without one,
+// WinInitialize uses the built-in default driver, if any.
+void PmSetDisplayDriver(const DisplayDriver *driver);
+const DisplayDriver *PmCurrentDisplayDriver();
+
+// Input from drivers. Keys go to the focus window.
+struct PmKeyEvent {
+    USHORT vk;          // VK_ code, or 0 for a plain character key
+    ULONG character;    // Unicode code point of a printable key, or 0
+    UCHAR scancode;     // hardware key code, or 0
+    USHORT modifiers;   // KC_SHIFT, KC_CTRL, KC_ALT held
+    bool up;            // released
+    bool repeat;        // an auto-repeated press
+};
+void PmInputKey(const PmKeyEvent &key);
+
+enum PmPointerAction : ULONG { PmPointerMove, PmPointerDown, PmPointerUp };
+// Pointer at a desktop point; button 1 to 3 for PmPointerDown and PmPointerUp.
+void PmInputPointer(PmPointerAction action, int button, LONG x, LONG y, USHORT modifiers);
+
+void PmInputExpose(HWND topLevel, const RECTL *rect);
+void PmInputCloseRequest(HWND topLevel);
+void PmInputMoved(HWND topLevel, LONG x, LONG y);
+void PmInputActivate(HWND topLevel);
+
+// Drags over a desktop point. The DRAGINFO belongs to the driver, which frees it
+// with DrgFreeDraginfo when the drag ends. DragOver returns the target's answer
+// (MRFROM2SHORT(reply, operation)); DragLeave tells the last target that the drag
+// has gone; Drop returns 0 when no window took the drop.
+MRESULT PmInputDragOver(PDRAGINFO dragInfo, LONG x, LONG y);
+void PmInputDragLeave(PDRAGINFO dragInfo);
+MRESULT PmInputDrop(PDRAGINFO dragInfo, LONG x, LONG y);
+
+#endif

@@ -1,0 +1,79 @@
+// The headless display: a virtual screen for tests. Constructing one installs it
+// as the driver for the next WinInitialize. Input is delivered at once, as a
+// display would deliver it; RunUntilIdle then lets the program handle it.
+#ifndef PM_DRIVERS_HEADLESS_DISPLAY_H
+#define PM_DRIVERS_HEADLESS_DISPLAY_H
+
+#include "drag_support.h"
+#include "pm.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class HeadlessDisplay {
+public:
+    explicit HeadlessDisplay(LONG cx = 1024, LONG cy = 768);
+    ~HeadlessDisplay();
+    HeadlessDisplay(const HeadlessDisplay &) = delete;
+    HeadlessDisplay &operator=(const HeadlessDisplay &) = delete;
+
+    LONG Width() const;
+    LONG Height() const;
+
+    // Dispatches messages (and paints) until the queue is empty and nothing is
+    // invalid. Returns true when WM_QUIT was retrieved on the way.
+    bool RunUntilIdle();
+    // Called whenever the program waits for input and none is pending (for a
+    // program that runs its own message loop). The handler injects input and
+    // returns true, or returns false to end the input, which ends the loop.
+    void SetIdleHandler(std::function<bool()> handler);
+
+    // Keyboard: a virtual key (VK_...) or a character, with KC_SHIFT, KC_CTRL,
+    // KC_ALT modifiers.
+    void PressKey(USHORT vk, USHORT modifiers = 0, ULONG character = 0, bool repeat = false);
+    void ReleaseKey(USHORT vk, USHORT modifiers = 0, ULONG character = 0);
+    void TypeKey(USHORT vk, USHORT modifiers = 0, ULONG character = 0);
+    void TypeCharacter(ULONG character, USHORT modifiers = 0);
+
+    // Pointer at desktop coordinates (origin lower-left).
+    void MovePointer(LONG x, LONG y);
+    void PressButton(LONG x, LONG y, int button = 1);
+    void ReleaseButton(LONG x, LONG y, int button = 1);
+    void Click(LONG x, LONG y, int button = 1);
+
+    void RequestClose(HWND frame);
+    void Expose(HWND topLevel, const RECTL &rect);
+    // Moves a top-level window as a user or window manager would.
+    void MoveWindowByUser(HWND topLevel, LONG x, LONG y);
+
+    // Drag and drop of files. Paths are split at the last '/' into container
+    // and source names. Items without DRM_OS2FILE are made with the given
+    // rendering-mechanism string. DragOver starts the drag when none is active.
+    using DragItemSpec = PmDragItemSpec;
+    MRESULT DragOver(const std::vector<DragItemSpec> &items, USHORT operation, LONG x, LONG y);
+    MRESULT DragOverFiles(const std::vector<std::string> &paths, USHORT operation, LONG x, LONG y);
+    void DragLeave();
+    MRESULT Drop(LONG x, LONG y);
+
+    // What the screen shows, composed from the presented pixels of the visible
+    // top-level windows, back to front; 0x00RRGGBB.
+    uint32_t ScreenPixel(LONG x, LONG y) const;
+    bool SavePng(const std::string &path) const;
+
+    // Top-level windows as the display knows them.
+    std::vector<HWND> TopLevelWindows() const;   // back to front
+    bool IsShown(HWND topLevel) const;
+    RECTL WindowRect(HWND topLevel) const;        // desktop coordinates
+    std::string WindowTitle(HWND topLevel) const;
+    HWND ActiveWindow() const;
+    int PresentCount() const;
+
+    struct Impl;
+
+private:
+    Impl *impl_;
+};
+
+#endif

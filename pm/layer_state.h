@@ -1,0 +1,52 @@
+// The layer's state for the one thread that uses it.
+#ifndef PM_LAYER_STATE_H
+#define PM_LAYER_STATE_H
+
+#include "display_driver.h"
+#include "pm_win.h"
+
+#include <deque>
+#include <map>
+
+struct Window;
+
+struct LayerState {
+    HAB hab = 0;
+    HMQ hmq = 0;
+    const DisplayDriver *driver = nullptr;
+    LONG screenCx = 0;
+    LONG screenCy = 0;
+    std::deque<QMSG> posted;
+    bool inputEnded = false;       // the driver has no more input
+    HWND focus = 0;
+    HWND active = 0;
+    HWND capture = 0;
+    std::map<ULONG, HWND> keysDown;   // key identity -> window that got the press
+    PDRAGINFO dragInfo = nullptr;     // the drag now over one of our windows
+    HWND dragTarget = 0;
+    ULONG messageTime = 0;
+    ULONG paintsBegun = 0;         // WinBeginPaint calls so far
+    int dispatchDepth = 0;         // window procedures running
+};
+
+LayerState &Layer();
+bool LayerInitialised();
+
+// Tears everything down: windows, queue, graphics, strings, the driver.
+void ResetLayer();
+
+// Driver calls with the do-nothing defaults.
+void DriverCreateWindow(Window *w);
+void DriverDestroyWindow(Window *w);
+void DriverSetRect(Window *w);
+void DriverShow(Window *w, bool show);
+void DriverRaise(Window *w, bool activate);
+void DriverSetTitle(Window *w);
+bool DriverBeginMove(Window *w, LONG screenX, LONG screenY);
+
+// Presents every top-level window's changed pixels.
+void FlushDisplay();
+// Calls the driver's input wait; false when the driver has no more input.
+bool WaitForInput(bool block);
+
+#endif

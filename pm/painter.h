@@ -1,0 +1,48 @@
+// Drawing for the layer's own windows: shapes, text and icons on a
+// presentation space, clipped to it. Coordinates are the presentation space's
+// (origin lower-left). This is the only code that uses cairo and pango.
+#ifndef PM_PAINTER_H
+#define PM_PAINTER_H
+
+#include "pm_types.h"
+
+#include <cstdint>
+#include <string>
+
+struct IconImage;
+class Surface;
+struct PainterContext;
+
+enum TextAlign { TextLeft, TextCentre, TextRight };
+
+class Painter {
+public:
+    explicit Painter(HPS hps);
+    ~Painter();
+    Painter(const Painter &) = delete;
+    Painter &operator=(const Painter &) = delete;
+
+    bool CanDraw() const { return context_ != nullptr; }
+    void Fill(const RECTL &rect, uint32_t colour);
+    // A one-pixel frame just inside the rectangle.
+    void Frame(const RECTL &rect, uint32_t colour);
+    // A raised or sunken edge of the given width just inside the rectangle.
+    void Bevel(const RECTL &rect, bool raised, int width = 1);
+    // Text vertically centred in the rectangle; with mnemonic, "~X" underlines X.
+    void Text(const RECTL &rect, const std::string &text, uint32_t colour, TextAlign align,
+              bool mnemonic = false, bool bold = false);
+    void Icon(const RECTL &rect, const IconImage &icon);
+    // The round "i" of information message boxes.
+    void InformationIcon(const RECTL &rect);
+
+private:
+    PainterContext *context_ = nullptr;
+};
+
+// Text extents in pixels for layout.
+LONG TextWidth(const std::string &text, bool mnemonic = false, bool bold = false);
+LONG TextHeight();
+
+bool WriteSurfacePng(const Surface &surface, const char *path);
+
+#endif

@@ -1,0 +1,58 @@
+// Presentation spaces, device contexts and bitmaps as the layer keeps them.
+//
+// A memory presentation space draws into the bitmap selected into it. A window's
+// presentation space (WinGetPS, WinBeginPaint) draws into the surface of the
+// window's top-level window, offset to the window's position there and clipped
+// to the part of the window that may be changed.
+#ifndef PM_PRESENTATION_SPACE_H
+#define PM_PRESENTATION_SPACE_H
+
+#include "pm_types.h"
+#include "region.h"
+#include "surface.h"
+
+struct DeviceContext {
+    HDC handle = 0;
+    LONG type = 0;   // OD_MEMORY
+    HPS ps = 0;      // the presentation space associated with it
+};
+
+struct Bitmap {
+    HBITMAP handle = 0;
+    BITMAPINFOHEADER2 format{};   // as created; cbFix 64, the fields past the caller's cbFix zero
+    Surface pixels;               // cx x cy, filled with kUnsetPixel until bits are set
+    HPS selectedIn = 0;           // the memory presentation space it is selected into, or 0
+};
+
+struct PresentationSpace {
+    HPS handle = 0;
+    HDC dc = 0;          // memory device context, 0 for a window's presentation space
+    HWND window = 0;     // the window painted through it, 0 for a memory presentation space
+    HBITMAP bitmap = 0;  // bitmap selected into a memory presentation space
+    Surface *target = nullptr;   // where drawing lands; null when nothing can be drawn
+    LONG originX = 0;    // target position of the presentation space's point (0, 0)
+    LONG originY = 0;
+    Region clip;         // target pixels that drawing may change, in target coordinates
+};
+
+PresentationSpace *FindPresentationSpace(HPS hps);
+Bitmap *FindBitmap(HBITMAP hbm);
+DeviceContext *FindDeviceContext(HDC hdc);
+
+// Window presentation spaces, made and released by the window core.
+HPS CreateWindowPresentationSpace(HWND window, Surface *target, LONG originX, LONG originY,
+                                  const Region &clip);
+void DestroyWindowPresentationSpace(HPS hps);
+
+// Drops every device context, presentation space and bitmap (WinTerminate).
+void ReleaseAllGraphics();
+
+// Shared between the graphics files of the layer.
+void ReleaseAllBitmaps();
+void ReleaseAllDeviceContexts();
+// Sets rows of the bitmap as GpiSetBitmapBits does for the bitmap selected in a
+// presentation space.
+LONG SetBitmapRows(Bitmap &bitmap, LONG scanStart, LONG scans, const BYTE *buffer,
+                   const BITMAPINFO2 *info);
+
+#endif

@@ -1,0 +1,498 @@
+// Creating, destroying, placing and querying windows.
+#include "layer_state.h"
+#include "pm.h"
+#include "window.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+Window &ObjectRoot()
+{
+    static Window root;
+    root.handle = HWND_OBJECT;
+    return root;
+}
+
+Window *ResolveParent(HWND hwnd)
+{
+    if (hwnd == HWND_OBJECT)
+        return &ObjectRoot();
+    return FindWindow(hwnd);
+}
+
+void Unlink(Window *w)
+{
+    if (!w->parent)
+        return;
+    auto &siblings = w->parent->children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), w), siblings.end());
+}
+
+void LinkBehind(Window *w, HWND behind)
+{
+    auto &siblings = w->parent->children;
+    if (behind == HWND_BOTTOM) {
+        siblings.push_back(w);
+        return;
+    }
+    if (behind != HWND_TOP) {
+        for (auto it = siblings.begin(); it != siblings.end(); ++it)
+            if ((*it)->handle == behind) {
+                siblings.insert(it + 1, w);
+                return;
+            }
+    }
+    siblings.insert(siblings.begin(), w);
+}
+
+RECTL RectInParent(const Window *w) { return RECTL{w->x, w->y, w->x + w->cx, w->y + w->cy}; }
+
+// Invalidates the parent's pixels (and its children's) over a rectangle of the
+// parent's coordinates, as when a child moves away from there.
+void ExposeInParent(Window *parent, const RECTL &rect)
+{
+    if (!parent || parent == DesktopWindow() || Region::IsEmptyRect(rect))
+        return;
+    InvalidateWindow(parent, Region(rect), true);
+}
+
+void AllocateSurface(Window *w)
+{
+    if (!w->top)
+        return;
+    if (!w->top->surface.Allocate(std::max<LONG>(w->cx, 0), std::max<LONG>(w->cy, 0), kUndrawnPixel))
+        w->top->surface.Release();
+    w->top->dirty.Clear();
+}
+
+void DestroyTree(Window *w)
+{
+    std::vector<Window *> children = w->children;
+    for (Window *c : children)
+        DestroyTree(c);
+    HWND handle = w->handle;
+    WinSendMsg(handle, WM_DESTROY, 0, 0);
+    w->destroyed = true;
+    ForgetWindowInput(w);
+    if (w->top)
+        DriverDestroyWindow(w);
+    Unlink(w);
+    w->parent = nullptr;
+    RemoveWindowHandle(handle);
+    KeepUntilBurial(w);
+}
+
+}  // namespace
+
+HWND APIENTRY WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, LONG x,
+                              LONG y, LONG cx, LONG cy, HWND hwndOwner, HWND hwndInsertBehind,
+                              ULONG id, PVOID pCtlData, PVOID pPresParams)
+{
+    if (!LayerInitialised())
+        return 0;
+    Window *parent = ResolveParent(hwndParent);
+    const WindowClass *cls = FindWindowClass(pszClass);
+    if (!parent || !cls)
+        return 0;
+    Window *w = new (std::nothrow) Window;
+    if (!w)
+        return 0;
+    w->windowClass = cls;
+    w->proc = cls->proc;
+    w->parent = parent;
+    w->owner = FindWindow(hwndOwner);
+    w->style = flStyle | (cls->style & (CS_CLIPCHILDREN | CS_CLIPSIBLINGS | CS_PARENTCLIP | CS_SAVEBITS | CS_SYNCPAINT));
+    w->id = id;
+    w->x = x;
+    w->y = y;
+    w->cx = cx;
+    w->cy = cy;
+    w->text = pszName ? pszName : "";
+    w->words.assign(cls->cbWindowData, 0);
+    w->handle = AddWindowHandle(w);
+    LinkBehind(w, hwndInsertBehind);
+    if (parent == DesktopWindow()) {
+        w->top = std::make_unique<TopLevelState>();
+        AllocateSurface(w);
+    }
+
+    CREATESTRUCT create{};
+    create.pPresParams = pPresParams;
+    create.pCtlData = pCtlData;
+    create.id = id;
+    create.hwndInsertBehind = hwndInsertBehind;
+    create.hwndOwner = hwndOwner;
+    create.cx = cx;
+    create.cy = cy;
+    create.x = x;
+    create.y = y;
+    create.flStyle = flStyle;
+    create.pszText = const_cast<PSZ>(w->text.c_str());
+    create.pszClass = const_cast<PSZ>(pszClass);
+    create.hwndParent = hwndParent;
+    HWND handle = w->handle;
+    if (WinSendMsg(handle, WM_CREATE, MPFROMP(pCtlData), MPFROMP(&create))) {
+        WinDestroyWindow(handle);
+        return 0;
+    }
+    if (!(w = FindWindow(handle)))
+        return 0;
+    if (w->cx > 0 && w->cy > 0)
+        WinSendMsg(handle, WM_SIZE, MPFROM2SHORT(0, 0), MPFROM2SHORT(w->cx, w->cy));
+    if ((w = FindWindow(handle)) && w->IsVisible()) {
+        if (w->top)
+            DriverShow(w, true);
+        InvalidateWholeWindow(w);
+    }
+    return handle;
+}
+
+BOOL APIENTRY WinDestroyWindow(HWND hwnd)
+{
+    Window *w = FindWindow(hwnd);
+    if (!w || w == DesktopWindow())
+        return FALSE;
+    Window *parent = w->parent;
+    RECTL rect = RectInParent(w);
+    bool wasVisible = w->IsVisible();
+    DestroyTree(w);
+    if (wasVisible)
+        ExposeInParent(parent, rect);
+    return TRUE;
+}
+
+BOOL APIENTRY WinIsWindow(HAB, HWND hwnd) { return FindWindow(hwnd) && hwnd != HWND_DESKTOP; }
+
+BOOL APIENTRY WinIsWindowVisible(HWND hwnd) { return IsShownOnScreen(FindWindow(hwnd)); }
+
+BOOL APIENTRY WinIsWindowEnabled(HWND hwnd)
+{
+    Window *w = FindWindow(hwnd);
+    return w && !(w->style & WS_DISABLED);
+}
+
+BOOL APIENTRY WinEnableWindow(HWND hwnd, BOOL fEnable)
+{
+    Window *w = FindWindow(hwnd);
+    if (!w)
+        return FALSE;
+    bool wasEnabled = !(w->style & WS_DISABLED);
+    if (fEnable)
+        w->style &= ~WS_DISABLED;
+    else
+        w->style |= WS_DISABLED;
+    if (wasEnabled != bool(fEnable))
+        WinSendMsg(hwnd, WM_ENABLE, MPFROMSHORT(fEnable ? TRUE : FALSE), 0);
+    return TRUE;
+}
+
+BOOL APIENTRY WinShowWindow(HWND hwnd, BOOL fShow)
+{
+    return WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, fShow ? SWP_SHOW : SWP_HIDE);
+}
+
+HWND APIENTRY WinQueryWindow(HWND hwnd, LONG cmd)
+{
+    Window *w = FindWindow(hwnd);
+    if (!w)
+        return 0;
+    auto siblingAt = [&](long offset) -> HWND {
+        if (!w->parent)
+            return 0;
+        auto &s = w->parent->children;
+        auto it = std::find(s.begin(), s.end(), w);
+        long index = long(it - s.begin()) + offset;
+        return index >= 0 && index < long(s.size()) ? s[size_t(index)]->handle : 0;
+    };
+    switch (cmd) {
+    case QW_PARENT:
+        return w->parent ? w->parent->handle : 0;
+    case QW_OWNER:
+        return w->owner ? w->owner->handle : 0;
+    case QW_NEXT:
+        return siblingAt(1);
+    case QW_PREV:
+        return siblingAt(-1);
+    case QW_TOP:
+        return w->children.empty() ? 0 : w->children.front()->handle;
+    case QW_BOTTOM:
+        return w->children.empty() ? 0 : w->children.back()->handle;
+    case QW_FRAMEOWNER: {
+        Window *owner = w->owner;
+        while (owner && owner->parent && owner->parent != w->parent)
+            owner = owner->parent;
+        return owner ? owner->handle : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+HWND APIENTRY WinWindowFromID(HWND hwndParent, ULONG id)
+{
+    Window *c = ChildWithId(FindWindow(hwndParent), id);
+    return c ? c->handle : 0;
+}
+
+BOOL APIENTRY WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy,
+                              ULONG fl)
+{
+    Window *w = FindWindow(hwnd);
+    if (!w || w == DesktopWindow())
+        return FALSE;
+    Window *parent = w->parent;
+    const RECTL oldRect = RectInParent(w);
+    const LONG oldCx = w->cx, oldCy = w->cy;
+    const bool wasVisible = w->IsVisible();
+
+    if (fl & SWP_SIZE) {
+        w->cx = cx;
+        w->cy = cy;
+    }
+    if (fl & SWP_MOVE) {
+        w->x = x;
+        w->y = y;
+    }
+    const bool sized = w->cx != oldCx || w->cy != oldCy;
+    const bool moved = w->x != oldRect.xLeft || w->y != oldRect.yBottom;
+    bool reordered = false;
+    if ((fl & SWP_ZORDER) && parent) {
+        auto &s = parent->children;
+        size_t before = size_t(std::find(s.begin(), s.end(), w) - s.begin());
+        Unlink(w);
+        LinkBehind(w, hwndInsertBehind ? hwndInsertBehind : HWND_TOP);
+        reordered = size_t(std::find(s.begin(), s.end(), w) - s.begin()) != before;
+    }
+    if (fl & SWP_SHOW)
+        w->style |= WS_VISIBLE;
+    if (fl & SWP_HIDE)
+        w->style &= ~WS_VISIBLE;
+    const bool shown = !wasVisible && w->IsVisible();
+    const bool hidden = wasVisible && !w->IsVisible();
+
+    if (w->top) {
+        if (sized) {
+            AllocateSurface(w);
+            InvalidateWholeWindow(w);
+        }
+        if (sized || moved)
+            DriverSetRect(w);
+    }
+    if (sized)
+        WinSendMsg(hwnd, WM_SIZE, MPFROM2SHORT(oldCx, oldCy), MPFROM2SHORT(w->cx, w->cy));
+    if (!(w = FindWindow(hwnd)))
+        return TRUE;
+
+    if (w->top) {
+        if (shown) {
+            DriverShow(w, true);
+            InvalidateWholeWindow(w);
+        } else if (hidden) {
+            DriverShow(w, false);
+            if (Layer().active == hwnd)
+                Layer().active = 0;
+        }
+        if ((fl & SWP_ZORDER) && w->IsVisible() &&
+            (hwndInsertBehind == HWND_TOP || hwndInsertBehind == 0))
+            DriverRaise(w, (fl & SWP_ACTIVATE) != 0);
+    } else if (!(fl & SWP_NOREDRAW)) {
+        const RECTL newRect = RectInParent(w);
+        if (wasVisible && (hidden || moved || sized)) {
+            Region vacated(oldRect);
+            if (!hidden)
+                vacated.Subtract(newRect);
+            for (const RECTL &r : vacated.Rects())
+                ExposeInParent(parent, r);
+        }
+        if (w->IsVisible() && (shown || moved || reordered))
+            InvalidateWholeWindow(w);
+        else if (w->IsVisible() && sized) {
+            if (w->windowClass && (w->windowClass->style & CS_SIZEREDRAW)) {
+                InvalidateWholeWindow(w);
+            } else {
+                Region grown(w->Rect());
+                grown.Subtract(RECTL{0, 0, oldCx, oldCy});
+                InvalidateWindow(w, grown, true);
+            }
+        }
+    }
+    if ((fl & SWP_ACTIVATE) && w->IsVisible()) {
+        if (Window *top = TopLevelOf(w))
+            ActivateTopLevel(top, false);
+    }
+    return TRUE;
+}
+
+BOOL APIENTRY WinQueryWindowPos(HWND hwnd, PSWP pswp)
+{
+    Window *w = FindWindow(hwnd);
+    if (!w || !pswp)
+        return FALSE;
+    std::memset(pswp, 0, sizeof *pswp);
+    pswp->fl = w->IsVisible() ? SWP_SHOW : SWP_HIDE;
+    pswp->cx = w->cx;
+    pswp->cy = w->cy;
+    pswp->x = w->x;
+    pswp->y = w->y;
+    pswp->hwnd = hwnd;
+    return TRUE;
+}
+
+BOOL APIENTRY WinQueryWindowRect(HWND hwnd, PRECTL prclDest)
+{
+    Window *w = FindWindow(hwnd);
+    if (!w || !prclDest)
+        return FALSE;
+    *prclDest = w->Rect();
+    return TRUE;
+}
+
+BOOL APIENTRY WinSetWindowText(HWND hwnd, PCSZ pszText)
+{
+    Window *w = FindWindow(hwnd);
+    if (!w)
+        return FALSE;
+    w->text = pszText ? pszText : "";
+    WNDPARAMS params{};
+    params.fsStatus = WPM_TEXT | WPM_CCHTEXT;
+    params.cchText = ULONG(w->text.size());
+    params.pszText = const_cast<PSZ>(w->text.c_str());
+    WinSendMsg(hwnd, WM_SETWINDOWPARAMS, MPFROMP(&params), 0);
+    if ((w = FindWindow(hwnd)) && w->top)
+        DriverSetTitle(w);
+    return TRUE;
+}
+
+LONG APIENTRY WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCH pchBuffer)
+{
+    Window *w = FindWindow(hwnd);
+    if (!w || !pchBuffer || cchBufferMax <= 0)
+        return 0;
+    LONG n = std::min<LONG>(LONG(w->text.size()), cchBufferMax - 1);
+    std::memcpy(pchBuffer, w->text.data(), size_t(n));
+    pchBuffer[n] = 0;
+    return n;
+}
+
+LONG APIENTRY WinQueryWindowTextLength(HWND hwnd)
+{
+    Window *w = FindWindow(hwnd);
+    return w ? LONG(w->text.size()) : 0;
+}
+
+ULONG APIENTRY WinQueryWindowULong(HWND hwnd, LONG index)
+{
+    Window *w = FindWindow(hwnd);
+    if (!w)
+        return 0;
+    if (index == QWL_STYLE)
+        return w->style;
+    if (index == QWS_ID)
+        return w->id;
+    if (index < 0 || size_t(index) + 4 > w->words.size())
+        return 0;
+    ULONG value;
+    std::memcpy(&value, &w->words[size_t(index)], 4);
+    return value;
+}
+
+USHORT APIENTRY WinQueryWindowUShort(HWND hwnd, LONG index)
+{
+    Window *w = FindWindow(hwnd);
+    if (!w)
+        return 0;
+    if (index == QWS_ID)
+        return USHORT(w->id);
+    if (index < 0 || size_t(index) + 2 > w->words.size())
+        return 0;
+    USHORT value;
+    std::memcpy(&value, &w->words[size_t(index)], 2);
+    return value;
+}
+
+BOOL APIENTRY WinSetWindowULong(HWND hwnd, LONG index, ULONG ul)
+{
+    Window *w = FindWindow(hwnd);
+    if (!w)
+        return FALSE;
+    if (index == QWL_STYLE) {
+        w->style = ul;
+        return TRUE;
+    }
+    if (index < 0 || size_t(index) + 4 > w->words.size())
+        return FALSE;
+    std::memcpy(&w->words[size_t(index)], &ul, 4);
+    return TRUE;
+}
+
+PVOID APIENTRY WinQueryWindowPtr(HWND hwnd, LONG index)
+{
+    Window *w = FindWindow(hwnd);
+    if (!w)
+        return nullptr;
+    if (index == QWP_PFNWP)
+        return reinterpret_cast<PVOID>(w->proc);
+    if (index < 0 || size_t(index) + sizeof(PVOID) > w->words.size())
+        return nullptr;
+    PVOID value;
+    std::memcpy(&value, &w->words[size_t(index)], sizeof value);
+    return value;
+}
+
+BOOL APIENTRY WinSetWindowPtr(HWND hwnd, LONG index, PVOID p)
+{
+    Window *w = FindWindow(hwnd);
+    if (!w)
+        return FALSE;
+    if (index == QWP_PFNWP) {
+        w->proc = reinterpret_cast<PFNWP>(p);
+        return TRUE;
+    }
+    if (index < 0 || size_t(index) + sizeof(PVOID) > w->words.size())
+        return FALSE;
+    std::memcpy(&w->words[size_t(index)], &p, sizeof p);
+    return TRUE;
+}
+
+HWND APIENTRY WinWindowFromPoint(HWND hwnd, PPOINTL pptl, BOOL fChildren)
+{
+    Window *w = FindWindow(hwnd);
+    if (!w || !pptl)
+        return 0;
+    LONG x = pptl->x, y = pptl->y;
+    if (x < 0 || y < 0 || x >= w->cx || y >= w->cy)
+        return 0;
+    for (;;) {
+        Window *hit = nullptr;
+        for (Window *c : w->children)
+            if (c->IsVisible() && x >= c->x && x < c->x + c->cx && y >= c->y && y < c->y + c->cy) {
+                hit = c;
+                break;
+            }
+        if (!hit)
+            return w->handle;
+        x -= hit->x;
+        y -= hit->y;
+        w = hit;
+        if (!fChildren)
+            return w->handle;
+    }
+}
+
+BOOL APIENTRY WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt)
+{
+    Window *from = FindWindow(hwndFrom ? hwndFrom : HWND_DESKTOP);
+    Window *to = FindWindow(hwndTo ? hwndTo : HWND_DESKTOP);
+    if (!from || !to || !prgptl)
+        return FALSE;
+    LONG fx, fy, tx, ty;
+    WindowOriginOnDesktop(from, &fx, &fy);
+    WindowOriginOnDesktop(to, &tx, &ty);
+    for (LONG i = 0; i < cwpt; ++i) {
+        prgptl[i].x += fx - tx;
+        prgptl[i].y += fy - ty;
+    }
+    return TRUE;
+}
