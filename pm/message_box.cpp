@@ -135,6 +135,7 @@ ULONG APIENTRY WinMessageBox(HWND, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption
     }
     MessageBoxState *s = state.get();
     clientWindow->control = std::move(state);
+    WinSetWindowText(client, pszText);
     Window *owner = FindWindow(hwndOwner);
     Window *ownerTop = owner ? TopLevelOf(owner) : nullptr;
     frameWindow->owner = ownerTop;

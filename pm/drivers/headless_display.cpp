@@ -126,7 +126,10 @@ void Present(void *window, const uint32_t *pixels, LONG width, LONG height, int 
     for (LONG y = r.yBottom; y < r.yTop; ++y) {
         const uint32_t *from = reinterpret_cast<const uint32_t *>(
             reinterpret_cast<const BYTE *>(pixels) + size_t(height - 1 - y) * size_t(stride));
-        std::copy(from + r.xLeft, from + r.xRight, w->pixels.PixelRow(y) + r.xLeft);
+        uint32_t *to = w->pixels.PixelRow(y);
+        // The drawing library may leave the unused top byte set.
+        for (LONG x = r.xLeft; x < r.xRight; ++x)
+            to[x] = from[x] & 0x00FFFFFFu;
     }
 }
 
