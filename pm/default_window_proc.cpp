@@ -1,7 +1,7 @@
 // What a window does with the messages its own procedure leaves to the system.
 #include "pm.h"
 
-MRESULT APIENTRY WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+MRESULT APIENTRY WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM, MPARAM)
 {
     switch (msg) {
     case WM_CLOSE:

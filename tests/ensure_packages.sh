@@ -1,0 +1,18 @@
+# Installs the Debian packages named as arguments that are not installed yet:
+# as root directly, otherwise through sudo. Sourced by the project's scripts.
+ensure_packages() {
+    local missing=() p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    ((${#missing[@]})) || return 0
+    local sudo=()
+    [ "$(id -u)" = 0 ] || sudo=(sudo)
+    echo "Installing: ${missing[*]}"
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# What building the viewer needs.
+build_packages=(build-essential cmake pkg-config libcairo2-dev libpango1.0-dev libjpeg62-turbo-dev
+    fonts-dejavu-core)
