@@ -75,6 +75,19 @@ TEST_F(ViewerRun, ShowsAJpegPictureAtItsOwnSize)
     });
 }
 
+TEST_F(ViewerRun, StretchesNonSquarePixelsOfABmp)
+{
+    // y resolution twice x: twice as wide, resampled.
+    const std::string bmp = WriteBmp("run_aspect.bmp", 20, 10, 0x40, 1000, 2000);
+    RunViewer(display, {bmp}, [&]() {
+        EXPECT_EQ(viewerApp.document.displayWidth, 40);
+        EXPECT_EQ(viewerApp.document.displayHeight, 10);
+        EXPECT_RECT_EQ(ExpectedFrameRect(40, 10), display.WindowRect(Frame()));
+        EXPECT_EQ(display.ScreenPixel(0, 0), PatternColour(0, 0));
+        EXPECT_EQ(display.ScreenPixel(38, 9), PatternColour(19, 9));
+    });
+}
+
 TEST_F(ViewerRun, RegionOptionSizesTheClientAndShowsThatRectangle)
 {
     const std::string bmp = WriteBmp("run_region.bmp", 64, 40);

@@ -23,9 +23,9 @@ std::string TempPath(const std::string &name)
     return std::string(PELMARK_TEST_TMP_DIR) + "/" + name;
 }
 
-uint32_t PatternColour(LONG x, LONG y)
+uint32_t PatternColour(LONG x, LONG y, uint8_t red)
 {
-    return 0x400000u | ((uint32_t)(y * 5 & 0xff) << 8) | (uint32_t)(x * 3 & 0xff);
+    return (uint32_t)red << 16 | ((uint32_t)(y * 5 & 0xff) << 8) | (uint32_t)(x * 3 & 0xff);
 }
 
 static void PutLe(std::vector<uint8_t> &bytes, uint32_t value, int size)
@@ -34,8 +34,8 @@ static void PutLe(std::vector<uint8_t> &bytes, uint32_t value, int size)
         bytes.push_back((uint8_t)(value >> (8 * i)));
 }
 
-std::string WriteBmp(const std::string &name, LONG cx, LONG cy, LONG xResolution,
-                     LONG yResolution)
+std::string WriteBmp(const std::string &name, LONG cx, LONG cy, uint8_t red,
+                     LONG xResolution, LONG yResolution)
 {
     const uint32_t stride = ((uint32_t)cx * 3 + 3) & ~3u;
     const uint32_t imageSize = stride * (uint32_t)cy;
@@ -58,7 +58,7 @@ std::string WriteBmp(const std::string &name, LONG cx, LONG cy, LONG xResolution
     PutLe(bytes, 0, 4);
     for (LONG y = 0; y < cy; ++y) {
         for (LONG x = 0; x < cx; ++x) {
-            uint32_t c = PatternColour(x, y);
+            uint32_t c = PatternColour(x, y, red);
             bytes.push_back((uint8_t)c);
             bytes.push_back((uint8_t)(c >> 8));
             bytes.push_back((uint8_t)(c >> 16));

@@ -24,13 +24,14 @@ void ResetViewerApp();
 
 std::string TempPath(const std::string &name);
 
-// The colour of picture pixel (x, y) in the fixtures, 0x00RRGGBB.
-uint32_t PatternColour(LONG x, LONG y);
+// The colour of picture pixel (x, y) in the fixtures, 0x00RRGGBB; red tells
+// fixtures apart.
+uint32_t PatternColour(LONG x, LONG y, uint8_t red = 0x40);
 
 // Writes a 24-bit BMP (Windows info header) of the pattern; resolutions in
 // pixels per metre. Returns the path.
-std::string WriteBmp(const std::string &name, LONG cx, LONG cy, LONG xResolution = 2835,
-                     LONG yResolution = 2835);
+std::string WriteBmp(const std::string &name, LONG cx, LONG cy, uint8_t red = 0x40,
+                     LONG xResolution = 2835, LONG yResolution = 2835);
 
 // Writes a JPEG of one colour with cjpeg; empty when that failed.
 std::string WriteFlatJpeg(const std::string &name, LONG cx, LONG cy, uint32_t colour);

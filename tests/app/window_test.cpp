@@ -146,16 +146,24 @@ const char aboutText[] =
     "\n"
     "This software is based in part on the work of the Independent JPEG Group.\n";
 
-TEST_F(ViewerWindow, AboutCommandShowsTheAboutBox)
+TEST_F(ViewerWindow, ChoosingAboutFromTheSystemMenuShowsTheAboutBox)
 {
     Start(nullptr);
     display.RunUntilIdle();
+
+    // Open the pull-down with a click on the system-menu button, then take the
+    // item by its mnemonic.
+    const HWND systemMenu = WinWindowFromID(viewerApp.frameWindow, FID_SYSMENU);
+    SWP button = {};
+    WinQueryWindowPos(systemMenu, &button);
+    POINTL centre = {button.cx / 2, button.cy / 2};
+    WinMapWindowPoints(systemMenu, HWND_DESKTOP, &centre, 1);
+    display.Click(centre.x, centre.y);
+    EXPECT_FALSE(display.RunUntilIdle());
+
     AboutBoxSeen seen;
     WatchForAboutBox(display, seen);
-
-    // As the system menu sends it: to the frame, which passes it to the client.
-    WinPostMsg(viewerApp.frameWindow, WM_COMMAND, MPFROMSHORT(IDM_ABOUT),
-               MPFROM2SHORT(CMDSRC_MENU, FALSE));
+    display.TypeCharacter('a');
     EXPECT_FALSE(display.RunUntilIdle());
     display.SetIdleHandler(nullptr);
 
@@ -165,12 +173,13 @@ TEST_F(ViewerWindow, AboutCommandShowsTheAboutBox)
     for (const std::string &text : seen.texts)
         textFound = textFound || text == aboutText;
     EXPECT_TRUE(textFound);
-    // Dismissed; the viewer goes on.
+    // Dismissed, and the Enter that did it did not close the viewer.
     for (HWND window : display.TopLevelWindows()) {
         if (window != viewerApp.frameWindow) {
             EXPECT_FALSE(display.IsShown(window));
         }
     }
+    EXPECT_TRUE(WinIsWindow(hab, viewerApp.frameWindow));
 }
 
 TEST_F(ViewerWindow, OtherCommandsShowNothing)
