@@ -1,12 +1,98 @@
-// Dropping a file on the client. Drops are refused for now.
+// Dropping a file on the client: a move or default drag whose first item is a
+// file is accepted, and the last dropped item replaces the picture.
 #include "viewer_app.h"
 
-MRESULT ViewerApp::OnDragOver(MPARAM, MPARAM)
+#include <cstdlib>
+#include <cstring>
+
+#define DROP_PATH_SIZE 1024
+
+static const char fileMechanism[] = "DRM_OS2FILE";
+
+static bool IsAcceptedOperation(USHORT operation)
 {
-    return MRFROM2SHORT(DOR_NODROPOP, 0);
+    return operation == DO_MOVE || operation == DO_DEFAULT;
 }
 
-MRESULT ViewerApp::OnDrop(MPARAM, MPARAM)
+MRESULT ViewerApp::OnDragOver(MPARAM mp1, MPARAM)
 {
+    PDRAGINFO dragInfo = static_cast<PDRAGINFO>(PVOIDFROMMP(mp1));
+    if (!DrgAccessDraginfo(dragInfo))
+        return MRFROM2SHORT(DOR_NODROPOP, 0);
+
+    MRESULT answer = MRFROM2SHORT(DOR_NODROPOP, 0);
+    if (IsAcceptedOperation(dragInfo->usOperation)) {
+        PDRAGITEM first = DrgQueryDragitemPtr(dragInfo, 0);
+        if (first != nullptr && DrgVerifyRMF(first, fileMechanism, nullptr))
+            answer = MRFROM2SHORT(DOR_DROP, DO_MOVE);
+    }
+    DrgFreeDraginfo(dragInfo);
+    return answer;
+}
+
+// The item's full name when it does not fit the drop buffer: handed to the
+// document whole, so that it is never opened under a cut name.
+static char *FullNameOutsideBuffer(const DRAGITEM &item)
+{
+    ULONG folderLength = DrgQueryStrNameLen(item.hstrContainerName);
+    ULONG nameLength = DrgQueryStrNameLen(item.hstrSourceName);
+    if ((unsigned long long)folderLength + nameLength < DROP_PATH_SIZE)
+        return nullptr;
+    size_t size = (size_t)folderLength + nameLength + 1;
+    char *full = static_cast<char *>(malloc(size));
+    if (full == nullptr)
+        return nullptr;
+    DrgQueryStrName(item.hstrContainerName, folderLength + 1, full);
+    DrgQueryStrName(item.hstrSourceName, nameLength + 1, full + strlen(full));
+    return full;
+}
+
+MRESULT ViewerApp::OnDrop(MPARAM mp1, MPARAM)
+{
+    PDRAGINFO dragInfo = static_cast<PDRAGINFO>(PVOIDFROMMP(mp1));
+    if (!DrgAccessDraginfo(dragInfo))
+        return 0;
+    if (!IsAcceptedOperation(dragInfo->usOperation)) {
+        DrgFreeDraginfo(dragInfo);
+        return 0;
+    }
+
+    ULONG count = DrgQueryDragitemCount(dragInfo);
+    char *buffer = static_cast<char *>(malloc(DROP_PATH_SIZE));
+    if (buffer == nullptr || count == 0) {
+        free(buffer);
+        DrgFreeDraginfo(dragInfo);
+        return 0;
+    }
+
+    DRAGITEM item;
+    memset(&item, 0, sizeof item);
+    for (ULONG index = 0; index < count; ++index) {
+        DrgQueryDragitem(dragInfo, sizeof item, &item, index);
+        DrgQueryStrName(item.hstrContainerName, DROP_PATH_SIZE, buffer);
+        size_t folderLength = strlen(buffer);
+        DrgQueryStrName(item.hstrSourceName, (ULONG)(DROP_PATH_SIZE - folderLength),
+                        buffer + folderLength);
+    }
+
+    bool fits = (unsigned long long)DrgQueryStrNameLen(item.hstrContainerName) +
+                    DrgQueryStrNameLen(item.hstrSourceName) <
+                DROP_PATH_SIZE;
+    char *fullName = fits ? nullptr : FullNameOutsideBuffer(item);
+    DrgFreeDraginfo(dragInfo);
+    if (!fits && fullName == nullptr) {
+        free(buffer);
+        return 0;
+    }
+
+    document.SetPath(fullName != nullptr ? fullName : buffer);
+    initialFile = nullptr;
+    free(fullName);
+    free(buffer);
+
+    document.Load();
+    SizeFrameToClient(frameWindow, document.displayWidth, document.displayHeight);
+    document.LayoutScrollBars(-1, -1);
+    WinInvalidateRect(clientWindow, nullptr, FALSE);
     return 0;
 }
