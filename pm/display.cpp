@@ -84,6 +84,13 @@ bool DriverBeginMove(Window *w, LONG screenX, LONG screenY)
     return false;
 }
 
+void DriverSetCapture(Window *w)
+{
+    const DisplayDriver *d = Driver();
+    if (d && d->setCapture)
+        d->setCapture(w && w->top ? w->top->driverWindow : nullptr);
+}
+
 void FlushDisplay()
 {
     const DisplayDriver *d = Driver();

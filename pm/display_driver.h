@@ -56,6 +56,9 @@ struct DisplayDriver {
     // height pixels of 0x00RRGGBB, top row first, stride bytes apart.
     void (*present)(void *window, const uint32_t *pixels, LONG width, LONG height, int stride,
                     const RECTL *rect);
+    // The pointer is captured by a window of this top-level window (menus grab it
+    // so that a click anywhere reaches them), or released with null.
+    void (*setCapture)(void *window);
     // Lets the window manager move the window with the pointer; false when the
     // driver cannot, and the core then moves the window itself.
     bool (*beginMove)(void *window, LONG screenX, LONG screenY);

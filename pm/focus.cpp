@@ -84,7 +84,12 @@ BOOL APIENTRY WinSetCapture(HWND, HWND hwnd)
 {
     if (hwnd && !FindWindow(hwnd))
         return FALSE;
+    HWND previous = Layer().capture;
     Layer().capture = hwnd == HWND_DESKTOP ? 0 : hwnd;
+    if (Layer().capture != previous) {
+        Window *top = TopLevelOf(FindWindow(Layer().capture));
+        DriverSetCapture(top);
+    }
     return TRUE;
 }
 

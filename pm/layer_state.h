@@ -43,6 +43,7 @@ void DriverShow(Window *w, bool show);
 void DriverRaise(Window *w, bool activate);
 void DriverSetTitle(Window *w);
 bool DriverBeginMove(Window *w, LONG screenX, LONG screenY);
+void DriverSetCapture(Window *topLevelOrNull);
 
 // Presents every top-level window's changed pixels.
 void FlushDisplay();

@@ -147,7 +147,7 @@ bool WaitInput(bool block)
 
 const DisplayDriver headlessDriver = {
     "headless", Open, Close, ScreenSize, CreateWindow, DestroyWindow, SetWindowRect, ShowWindow,
-    RaiseWindow, SetTitle, nullptr, Present, nullptr, WaitInput,
+    RaiseWindow, SetTitle, nullptr, Present, nullptr, nullptr, WaitInput,
 };
 
 }  // namespace
