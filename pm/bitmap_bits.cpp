@@ -64,9 +64,14 @@ bool ReadFormat(const BITMAPINFO2 *info, SourceFormat &format)
             format.palette[i] = uint32_t(entry[2]) << 16 | uint32_t(entry[1]) << 8 | entry[0];
         }
     } else if (format.compression == BCA_BITFIELDS) {
-        // The longer headers carry the masks inside; after a 40-byte header they
-        // take the colour table's place.
-        const BYTE *masks = cbFix >= 52 ? base + 40 : table;
+        // The longer headers carry the masks inside. A 40-byte header has them
+        // where the colour table starts, and so does a header widened from one:
+        // its bytes 40 to 51 are then zero.
+        const BYTE *masks = table;
+        if (cbFix >= 52)
+            for (int i = 40; i < 52; ++i)
+                if (base[i] != 0)
+                    masks = base + 40;
         for (int i = 0; i < 3; ++i)
             format.masks[i] = LoadMask(masks + 4 * i);
     } else if (format.depth == 16) {
@@ -308,7 +313,10 @@ LONG SetBitmapRows(Bitmap &bitmap, LONG scanStart, LONG scans, const BYTE *buffe
         return std::max<LONG>(rows, 0);
 
     if (format.compression == BCA_RLE8 || format.compression == BCA_RLE4) {
-        uint64_t size = format.cbImage != 0 ? format.cbImage : stride * format.cy;
+        // The block holds at most the uncompressed size, whatever cbImage claims.
+        uint64_t size = stride * format.cy;
+        if (format.cbImage != 0 && format.cbImage < size)
+            size = format.cbImage;
         if (size > SIZE_MAX)
             return GPI_ALTERROR;
         DecodeRunLength(pixels, scanStart, rows, width, buffer, size_t(size),

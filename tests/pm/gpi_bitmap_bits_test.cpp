@@ -211,25 +211,45 @@ TEST_F(RunLengthTest, Rle8WithEveryEscape)
 
 TEST_F(RunLengthTest, Rle4WithEveryEscape)
 {
-    SelectNewBitmap(6, 4);
+    SelectNewBitmap(6, 8);  // tall enough for the stream to fit its block
     std::vector<BYTE> stream = Bytes({
         0x05, 0x12, 0x00, 0x03, 0x34, 0x50, 0x00, 0x00,  // alternating run, absolute run past the edge
         0x00, 0x05, 0x12, 0x34, 0x50, 0x00, 0x01, 0x60,  // absolute run padded to 16 bits, one pixel
         0x00, 0x00,                                      //
         0x00, 0x02, 0x03, 0x00, 0x02, 0x77, 0x00, 0x00,  // delta within the row
         0x00, 0x01});
-    std::vector<BYTE> info = MakeInfo(InfoSpec(6, 4, 4).WithCompression(BCA_RLE4)
+    std::vector<BYTE> info = MakeInfo(InfoSpec(6, 8, 4).WithCompression(BCA_RLE4)
                                           .WithImageSize(ULONG(stream.size()))
                                           .WithColoursUsed(8)
                                           .WithTable(Palette()));
     GuardedBlock block(stream);
 
-    EXPECT_EQ(GpiSetBitmapBits(ps_, 0, 4, block.Data(), AsInfo(info)), 4);
+    EXPECT_EQ(GpiSetBitmapBits(ps_, 0, 8, block.Data(), AsInfo(info)), 8);
     EXPECT_EQ(AllPixels(), (std::vector<uint32_t>{
                                C(1), C(2), C(1), C(2), C(1), C(3),  //
                                C(1), C(2), C(3), C(4), C(5), C(6),  //
                                U, U, U, C(7), C(7), U,              //
+                               U, U, U, U, U, U,                    //
+                               U, U, U, U, U, U,                    //
+                               U, U, U, U, U, U,                    //
+                               U, U, U, U, U, U,                    //
                                U, U, U, U, U, U}));
+}
+
+TEST_F(RunLengthTest, ImageSizeBeyondTheUncompressedSizeIsNotTrusted)
+{
+    // 4 x 2 pixels at 8 bits: the block holds at most 8 bytes, whatever cbImage says.
+    SelectNewBitmap(4, 2);
+    // Runs that never end the line: without the limit the decoder would read on.
+    std::vector<BYTE> stream = Bytes({0x04, 0x01, 0x04, 0x02, 0x04, 0x03, 0x04, 0x04});
+    std::vector<BYTE> info = MakeInfo(InfoSpec(4, 2, 8).WithCompression(BCA_RLE8)
+                                          .WithImageSize(4096)
+                                          .WithColoursUsed(8)
+                                          .WithTable(Palette()));
+    GuardedBlock block(stream);
+
+    EXPECT_EQ(GpiSetBitmapBits(ps_, 0, 2, block.Data(), AsInfo(info)), 2);
+    EXPECT_EQ(AllPixels(), (std::vector<uint32_t>{C(1), C(1), C(1), C(1), U, U, U, U}));
 }
 
 TEST_F(RunLengthTest, ScanStartAndScanCountLimitTheRows)
