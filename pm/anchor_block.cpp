@@ -46,6 +46,7 @@ void ResetLayer()
     std::vector<Window *> tops = DesktopWindow()->children;
     for (Window *w : tops)
         WinDestroyWindow(w->handle);
+    BuryDestroyedWindows();
     ReleaseAllGraphics();
     ReleaseAllPointers();
     const DisplayDriver *driver = layerState.driver;

@@ -1,0 +1,233 @@
+// The window core as programs rely on it: creation, closing, frame placement,
+// painting and the update region, keys and focus.
+#include "window_core_support.h"
+
+#include <algorithm>
+
+namespace {
+
+bool SameRect(const RECTL &a, const RECTL &b)
+{
+    return a.xLeft == b.xLeft && a.yBottom == b.yBottom && a.xRight == b.xRight && a.yTop == b.yTop;
+}
+
+}  // namespace
+
+TEST_F(WindowCoreTest, ClientIsCreatedInsideWinCreateStdWindowUnderItsFrame)
+{
+    HWND parentSeen = 0, sysmenuSeen = 0;
+    bool returned = false;
+    hook = [&](HWND hwnd, ULONG msg, MPARAM, MPARAM, bool *) -> MRESULT {
+        if (msg == WM_CREATE && !returned) {
+            parentSeen = WinQueryWindow(hwnd, QW_PARENT);
+            sysmenuSeen = WinWindowFromID(parentSeen, FID_SYSMENU);
+        }
+        return 0;
+    };
+    ULONG flags = FCF_TITLEBAR | FCF_SYSMENU;
+    frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "Recording", nullptr, 0, 0, 1, &client);
+    returned = true;
+    ASSERT_NE(frame, 0u);
+    EXPECT_EQ(parentSeen, frame);
+    EXPECT_NE(sysmenuSeen, 0u);
+    EXPECT_EQ(WinWindowFromID(frame, FID_CLIENT), client);
+    EXPECT_EQ(MessagesTo(client).front(), ULONG(WM_CREATE));
+    // Created hidden: nothing on the display yet.
+    EXPECT_FALSE(display.IsShown(frame));
+}
+
+TEST_F(WindowCoreTest, ClientRefusingCreationFailsTheFrame)
+{
+    hook = [](HWND, ULONG msg, MPARAM, MPARAM, bool *handled) -> MRESULT {
+        *handled = msg == WM_CREATE;
+        return MRFROMLONG(TRUE);
+    };
+    ULONG flags = FCF_TITLEBAR;
+    EXPECT_EQ(WinCreateStdWindow(HWND_DESKTOP, 0, &flags, "Recording", nullptr, 0, 0, 1, &client), 0u);
+    EXPECT_EQ(client, 0u);
+}
+
+TEST_F(WindowCoreTest, CloseThroughTheDefaultProcedureEndsTheMessageLoop)
+{
+    CreateFrame(50, 40);
+    WinPostMsg(client, WM_CLOSE, 0, 0);
+    QMSG q;
+    int dispatched = 0;
+    while (WinGetMsg(hab, &q, 0, 0, 0)) {
+        WinDispatchMsg(hab, &q);
+        ASSERT_LT(++dispatched, 100);
+    }
+    EXPECT_EQ(q.msg, ULONG(WM_QUIT));
+    EXPECT_EQ(Count(WM_CLOSE), 1);
+}
+
+TEST_F(WindowCoreTest, FrameAtTheOriginFitsItsClientAndStopsAtTheScreenEdges)
+{
+    CreateFrame(16, 16);
+    const LONG title = WinQuerySysValue(HWND_DESKTOP, SV_CYTITLEBAR);
+    struct Case {
+        LONG cx, cy;
+        RECTL frameRect;
+    } cases[] = {
+        {16, 16, {0, 0, 16, 16 + title}},
+        {640, 128, {0, 0, 640, 128 + title}},
+        {2000, 100, {0, 0, 1024, 100 + title}},
+        {100, 760, {0, 0, 100, 768}},
+        {0, 0, {0, 0, 0, title}},
+    };
+    for (const Case &c : cases) {
+        RECTL r{0, 0, c.cx, c.cy};
+        ASSERT_TRUE(WinCalcFrameRect(frame, &r, FALSE));
+        r.xRight = std::min<LONG>(r.xRight, WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN));
+        r.yTop = std::min<LONG>(r.yTop, WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN));
+        WinSetWindowPos(frame, HWND_TOP, r.xLeft, r.yBottom, r.xRight - r.xLeft, r.yTop - r.yBottom, 0x8F);
+        display.RunUntilIdle();
+        EXPECT_TRUE(SameRect(display.WindowRect(frame), c.frameRect)) << c.cx << " x " << c.cy;
+        // The client fills the frame below the title bar.
+        RECTL clientRect = DesktopRectOf(client);
+        EXPECT_TRUE(SameRect(clientRect, RECTL{0, 0, c.frameRect.xRight, c.frameRect.yTop - title}));
+        // And the calculation goes back the other way.
+        RECTL back = display.WindowRect(frame);
+        WinCalcFrameRect(frame, &back, TRUE);
+        EXPECT_TRUE(SameRect(back, clientRect));
+    }
+    EXPECT_EQ(display.ActiveWindow(), frame);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), client);
+}
+
+TEST_F(WindowCoreTest, PaintingIsClippedToTheUpdateRegion)
+{
+    CreateFrame(100, 80);
+    ASSERT_EQ(display.ScreenPixel(10, 10), 0x00FF0000u);
+    paintColour = 0x000000FF;
+    RECTL part{20, 30, 40, 50};
+    WinInvalidateRect(client, &part, FALSE);
+    display.RunUntilIdle();
+    for (LONG y = 0; y < 80; ++y)
+        for (LONG x = 0; x < 100; ++x) {
+            bool inside = x >= 20 && x < 40 && y >= 30 && y < 50;
+            ASSERT_EQ(display.ScreenPixel(x, y), inside ? 0x000000FFu : 0x00FF0000u) << x << ", " << y;
+        }
+}
+
+TEST_F(WindowCoreTest, ResizeRepaintsTheWholeClientOnlyWhenItsSizeChanges)
+{
+    CreateFrame(60, 40);
+    int paints = Count(WM_PAINT);
+    RECTL r = display.WindowRect(frame);
+    WinSetWindowPos(frame, HWND_TOP, 0, 0, r.xRight, r.yTop, SWP_SIZE | SWP_MOVE | SWP_SHOW);
+    display.RunUntilIdle();
+    EXPECT_EQ(Count(WM_PAINT), paints);
+    WinSetWindowPos(frame, HWND_TOP, 0, 0, r.xRight + 10, r.yTop, SWP_SIZE | SWP_MOVE);
+    display.RunUntilIdle();
+    EXPECT_EQ(Count(WM_PAINT), paints + 1);
+    EXPECT_EQ(display.ScreenPixel(65, 5), 0x00FF0000u);
+}
+
+TEST_F(WindowCoreTest, UncoveringRepaintsTheExposedPart)
+{
+    CreateFrame(60, 40);
+    int paints = Count(WM_PAINT);
+    display.Expose(frame, RECTL{0, 0, 10, 10});
+    display.RunUntilIdle();
+    EXPECT_EQ(Count(WM_PAINT), paints + 1);
+}
+
+TEST_F(WindowCoreTest, KeysCarryTheirFlagsAndAReleaseFollowsItsPress)
+{
+    CreateFrame(60, 40);
+    struct Case {
+        const char *what;
+        std::function<void()> input;
+        std::vector<USHORT> flags;   // of the WM_CHAR messages the client gets
+    } cases[] = {
+        {"press and release", [&] { display.TypeKey(VK_TAB); },
+         {KC_VIRTUALKEY, KC_VIRTUALKEY | KC_KEYUP}},
+        {"repeated press", [&] { display.PressKey(VK_NEWLINE); display.PressKey(VK_NEWLINE, 0, 0, true);
+                                 display.ReleaseKey(VK_NEWLINE); },
+         {KC_VIRTUALKEY, KC_VIRTUALKEY | KC_PREVDOWN, KC_VIRTUALKEY | KC_KEYUP}},
+        {"shifted character", [&] { display.TypeKey(0, KC_SHIFT, 'A'); },
+         {KC_CHAR | KC_SHIFT, KC_CHAR | KC_SHIFT | KC_KEYUP}},
+        {"release without a press here", [&] { display.ReleaseKey(VK_NEWLINE); }, {}},
+    };
+    for (const Case &c : cases) {
+        messages.clear();
+        c.input();
+        display.RunUntilIdle();
+        std::vector<USHORT> seen;
+        for (const RecordedMessage &m : messages)
+            if (m.msg == WM_CHAR && m.hwnd == client)
+                seen.push_back(SHORT1FROMMP(m.mp1));
+        EXPECT_EQ(seen, c.flags) << c.what;
+    }
+    const RecordedMessage *last = nullptr;
+    messages.clear();
+    display.PressKey(VK_F7);
+    display.RunUntilIdle();
+    last = Last(WM_CHAR);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(SHORT2FROMMP(last->mp2), VK_F7);
+}
+
+TEST_F(WindowCoreTest, KeysTheClientLeavesGoToTheFrameWhichClosesOnAltF4)
+{
+    CreateFrame(60, 40);
+    display.TypeKey(VK_F4, KC_ALT);
+    EXPECT_TRUE(display.RunUntilIdle());
+    EXPECT_EQ(Count(WM_CLOSE), 1);
+}
+
+TEST_F(WindowCoreTest, KeysTheClientTakesDoNotReachTheFrame)
+{
+    hook = [](HWND, ULONG msg, MPARAM, MPARAM, bool *handled) -> MRESULT {
+        *handled = msg == WM_CHAR;
+        return MRFROMLONG(TRUE);
+    };
+    CreateFrame(60, 40);
+    display.TypeKey(VK_F4, KC_ALT);
+    EXPECT_FALSE(display.RunUntilIdle());
+    EXPECT_EQ(Count(WM_CLOSE), 0);
+}
+
+TEST_F(WindowCoreTest, CloseRequestFromTheDisplayReachesTheClientAsClose)
+{
+    CreateFrame(60, 40);
+    display.RequestClose(frame);
+    EXPECT_TRUE(display.RunUntilIdle());
+    EXPECT_EQ(Count(WM_CLOSE), 1);
+}
+
+TEST_F(WindowCoreTest, TitleBarDragMovesTheFrame)
+{
+    CreateFrame(200, 40);
+    RECTL r = display.WindowRect(frame);
+    display.PressButton(100, r.yTop - 5);
+    display.RunUntilIdle();
+    display.MovePointer(130, r.yTop + 15);
+    display.RunUntilIdle();
+    display.ReleaseButton(130, r.yTop + 15);
+    display.RunUntilIdle();
+    RECTL moved = display.WindowRect(frame);
+    EXPECT_EQ(moved.xLeft, 30);
+    EXPECT_EQ(moved.yBottom, 20);
+    EXPECT_EQ(moved.xRight - moved.xLeft, r.xRight - r.xLeft);
+}
+
+TEST_F(WindowCoreTest, DestroyingTheFrameDestroysChildrenFirst)
+{
+    CreateFrame(60, 40);
+    std::vector<HWND> destroyed;
+    hook = [&](HWND hwnd, ULONG msg, MPARAM, MPARAM, bool *) -> MRESULT {
+        if (msg == WM_DESTROY)
+            destroyed.push_back(hwnd);
+        return 0;
+    };
+    HWND child = WinCreateWindow(client, "Recording", nullptr, WS_VISIBLE, 0, 0, 5, 5, client, HWND_TOP, 7,
+                                 nullptr, nullptr);
+    ASSERT_NE(child, 0u);
+    EXPECT_TRUE(WinDestroyWindow(frame));
+    EXPECT_EQ(destroyed, (std::vector<HWND>{child, client}));
+    EXPECT_FALSE(WinIsWindow(hab, client));
+    EXPECT_FALSE(display.IsShown(frame));
+    frame = 0;
+}
