@@ -17,14 +17,14 @@ ULONG KeyIdentity(const PmKeyEvent &key)
 
 }  // namespace
 
-void PmInputKey(const PmKeyEvent &key)
+namespace {
+
+bool KeyMessage(const PmKeyEvent &key, PQMSG pqmsg)
 {
     LayerState &layer = Layer();
-    if (!layer.hab)
-        return;
     HWND target = FindWindow(layer.focus) ? layer.focus : layer.active;
     if (!FindWindow(target))
-        return;
+        return false;
     const ULONG identity = KeyIdentity(key);
     if (key.up) {
         // A release is delivered only to the window that was given the press,
@@ -32,11 +32,11 @@ void PmInputKey(const PmKeyEvent &key)
         // has since closed) does not act here on its release.
         auto it = layer.keysDown.find(identity);
         if (it == layer.keysDown.end())
-            return;
+            return false;
         HWND pressedTo = it->second;
         layer.keysDown.erase(it);
         if (pressedTo != target)
-            return;
+            return false;
     } else {
         layer.keysDown[identity] = target;
     }
@@ -51,8 +51,70 @@ void PmInputKey(const PmKeyEvent &key)
         flags |= KC_KEYUP;
     if (key.repeat && !key.up)
         flags |= KC_PREVDOWN;
-    WinPostMsg(target, WM_CHAR, MPFROMSH2CH(flags, 1, key.scancode),
-               MPFROM2SHORT(USHORT(key.character & 0xFFFF), key.vk));
+    pqmsg->hwnd = target;
+    pqmsg->msg = WM_CHAR;
+    pqmsg->mp1 = MPFROMSH2CH(flags, 1, key.scancode);
+    pqmsg->mp2 = MPFROM2SHORT(USHORT(key.character & 0xFFFF), key.vk);
+    return true;
+}
+
+bool PointerMessage(const RawInput &in, PQMSG pqmsg)
+{
+    LayerState &layer = Layer();
+    Window *target = layer.capture ? FindWindow(layer.capture) : WindowAtDesktopPoint(in.x, in.y);
+    if (!target || target == DesktopWindow())
+        return false;
+    if (!layer.capture && !IsEnabledForInput(target))
+        return false;
+    if (in.action == PmPointerDown && !layer.capture) {
+        Window *top = TopLevelOf(target);
+        if (top && top->handle != layer.active) {
+            HWND h = target->handle;
+            ActivateTopLevel(top, false);
+            if (!(target = FindWindow(h)))
+                return false;
+        }
+    }
+    LONG ox, oy;
+    WindowOriginOnDesktop(target, &ox, &oy);
+    ULONG msg = WM_MOUSEMOVE;
+    if (in.action != PmPointerMove) {
+        if (in.button < 1 || in.button > 3)
+            return false;
+        msg = (in.action == PmPointerDown ? WM_BUTTON1DOWN : WM_BUTTON1UP) + ULONG(in.button - 1) * 3;
+    }
+    pqmsg->hwnd = target->handle;
+    pqmsg->msg = msg;
+    pqmsg->mp1 = MPFROM2SHORT(SHORT(in.x - ox), SHORT(in.y - oy));
+    pqmsg->mp2 = MPFROM2SHORT(0, in.modifiers);
+    pqmsg->ptl = POINTL{in.x, in.y};
+    return true;
+}
+
+}  // namespace
+
+bool TakeInputMessage(PQMSG pqmsg)
+{
+    LayerState &layer = Layer();
+    while (!layer.input.empty()) {
+        RawInput in = layer.input.front();
+        layer.input.pop_front();
+        *pqmsg = QMSG{};
+        pqmsg->time = ++layer.messageTime;
+        if (in.key ? KeyMessage(in.keyEvent, pqmsg) : PointerMessage(in, pqmsg))
+            return true;
+    }
+    return false;
+}
+
+void PmInputKey(const PmKeyEvent &key)
+{
+    if (!Layer().hab)
+        return;
+    RawInput in;
+    in.key = true;
+    in.keyEvent = key;
+    Layer().input.push_back(in);
 }
 
 void PmInputPointer(PmPointerAction action, int button, LONG x, LONG y, USHORT modifiers)
@@ -60,37 +122,20 @@ void PmInputPointer(PmPointerAction action, int button, LONG x, LONG y, USHORT m
     LayerState &layer = Layer();
     if (!layer.hab)
         return;
-    Window *target = layer.capture ? FindWindow(layer.capture) : WindowAtDesktopPoint(x, y);
-    if (!target || target == DesktopWindow())
-        return;
-    if (!layer.capture && !IsEnabledForInput(target))
-        return;
-    if (action == PmPointerDown && !layer.capture) {
-        Window *top = TopLevelOf(target);
-        if (top && top->handle != layer.active) {
-            HWND h = target->handle;
-            ActivateTopLevel(top, false);
-            if (!(target = FindWindow(h)))
-                return;
-        }
-    }
-    LONG ox, oy;
-    WindowOriginOnDesktop(target, &ox, &oy);
-    ULONG msg = WM_MOUSEMOVE;
-    if (action != PmPointerMove) {
-        if (button < 1 || button > 3)
-            return;
-        msg = (action == PmPointerDown ? WM_BUTTON1DOWN : WM_BUTTON1UP) + ULONG(button - 1) * 3;
-    }
-    MPARAM mp1 = MPFROM2SHORT(SHORT(x - ox), SHORT(y - oy));
-    MPARAM mp2 = MPFROM2SHORT(0, modifiers);
-    if (msg == WM_MOUSEMOVE && !layer.posted.empty() && layer.posted.back().msg == WM_MOUSEMOVE &&
-        layer.posted.back().hwnd == target->handle) {
-        layer.posted.back().mp1 = mp1;
-        layer.posted.back().mp2 = mp2;
+    if (action == PmPointerMove && !layer.input.empty() && !layer.input.back().key &&
+        layer.input.back().action == PmPointerMove) {
+        layer.input.back().x = x;
+        layer.input.back().y = y;
+        layer.input.back().modifiers = modifiers;
         return;
     }
-    WinPostMsg(target->handle, msg, mp1, mp2);
+    RawInput in;
+    in.action = action;
+    in.button = button;
+    in.x = x;
+    in.y = y;
+    in.modifiers = modifiers;
+    layer.input.push_back(in);
 }
 
 void PmInputExpose(HWND topLevel, const RECTL *rect)

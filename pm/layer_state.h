@@ -10,6 +10,20 @@
 
 struct Window;
 
+// Input as the driver reported it, before it is given to a window.
+struct RawInput {
+    bool key = false;
+    PmKeyEvent keyEvent{};
+    PmPointerAction action = PmPointerMove;
+    int button = 0;
+    LONG x = 0, y = 0;          // desktop coordinates
+    USHORT modifiers = 0;
+};
+
+// Takes the next input and makes it a message for the window it goes to;
+// false when no input is waiting. Input for no window is dropped on the way.
+bool TakeInputMessage(PQMSG pqmsg);
+
 struct LayerState {
     HAB hab = 0;
     HMQ hmq = 0;
@@ -17,6 +31,7 @@ struct LayerState {
     LONG screenCx = 0;
     LONG screenCy = 0;
     std::deque<QMSG> posted;
+    std::deque<RawInput> input;    // keys and pointer, routed when retrieved
     bool inputEnded = false;       // the driver has no more input
     HWND focus = 0;
     HWND active = 0;

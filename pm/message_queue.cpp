@@ -52,6 +52,10 @@ bool NextMessage(PQMSG pqmsg, HWND filter, ULONG first, ULONG last, bool remove)
             layer.posted.erase(it);
         return true;
     }
+    // Input comes after posted messages, and goes to the window that has the
+    // focus (or the pointer) when it is taken.
+    if (remove && !filter && first == 0 && last == 0 && TakeInputMessage(pqmsg))
+        return true;
     if (first != 0 && (WM_PAINT < first || WM_PAINT > last))
         return false;
     for (Window *top : DesktopWindow()->children) {
@@ -82,6 +86,7 @@ BOOL APIENTRY WinDestroyMsgQueue(HMQ hmq)
     if (!hmq || hmq != Layer().hmq)
         return FALSE;
     Layer().posted.clear();
+    Layer().input.clear();
     Layer().hmq = 0;
     return TRUE;
 }

@@ -20,7 +20,7 @@ struct RecordedMessage {
 };
 
 class WindowCoreTest : public ::testing::Test {
-protected:
+public:
     WindowCoreTest() : display(1024, 768) {}
     void SetUp() override;
     void TearDown() override;
