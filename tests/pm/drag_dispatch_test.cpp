@@ -1,0 +1,84 @@
+// Drags from the display reach the window under the pointer.
+#include "window_core_support.h"
+
+#include <string>
+
+namespace {
+
+std::string Name(HSTR hstr)
+{
+    char buffer[256];
+    DrgQueryStrName(hstr, sizeof buffer, buffer);
+    return buffer;
+}
+
+class DragTest : public WindowCoreTest {
+public:
+    void SetUp() override
+    {
+        WindowCoreTest::SetUp();
+        hook = [this](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM, bool *handled) -> MRESULT {
+            if (hwnd != client || (msg != DM_DRAGOVER && msg != DM_DROP))
+                return 0;
+            *handled = true;
+            auto *info = static_cast<PDRAGINFO>(PVOIDFROMMP(mp1));
+            if (!DrgAccessDraginfo(info))
+                return MRFROM2SHORT(DOR_NEVERDROP, 0);
+            operation = info->usOperation;
+            names.clear();
+            for (ULONG i = 0; i < DrgQueryDragitemCount(info); ++i) {
+                PDRAGITEM item = DrgQueryDragitemPtr(info, i);
+                names.push_back(Name(item->hstrContainerName) + Name(item->hstrSourceName));
+            }
+            DrgFreeDraginfo(info);
+            return msg == DM_DRAGOVER ? MRFROM2SHORT(accept ? DOR_DROP : DOR_NODROPOP, DO_MOVE) : 0;
+        };
+        CreateFrame(200, 100);
+    }
+    bool accept = true;
+    USHORT operation = 0;
+    std::vector<std::string> names;
+};
+
+}  // namespace
+
+TEST_F(DragTest, OverAndDropReachTheClientWithTheItemsNames)
+{
+    MRESULT answer = display.DragOverFiles({"/tmp/a b/first.bmp", "/second.jpg"}, DO_MOVE, 50, 50);
+    EXPECT_EQ(LONGFROMMR(answer), 0x00200001u);
+    EXPECT_EQ(operation, DO_MOVE);
+    EXPECT_EQ(names, (std::vector<std::string>{"/tmp/a b/first.bmp", "/second.jpg"}));
+    EXPECT_EQ(Count(DM_DRAGOVER), 1);
+    display.Drop(60, 50);
+    EXPECT_EQ(Count(DM_DROP), 1);
+    EXPECT_EQ(Last(DM_DROP)->hwnd, client);
+}
+
+TEST_F(DragTest, LeavingTheClientTellsIt)
+{
+    display.DragOverFiles({"/x.bmp"}, DO_DEFAULT, 50, 50);
+    // Over the title bar now: another window.
+    RECTL r = display.WindowRect(frame);
+    display.DragOverFiles({"/x.bmp"}, DO_DEFAULT, 100, r.yTop - 5);
+    EXPECT_EQ(Count(DM_DRAGLEAVE), 1);
+    display.DragOverFiles({"/x.bmp"}, DO_DEFAULT, 50, 50);
+    display.DragLeave();
+    EXPECT_EQ(Count(DM_DRAGLEAVE), 2);
+    EXPECT_EQ(Count(DM_DROP), 0);
+}
+
+TEST_F(DragTest, RefusedDragIsNotDropped)
+{
+    accept = false;
+    display.DragOverFiles({"/x.bmp"}, DO_COPY, 50, 50);
+    EXPECT_EQ(display.Drop(50, 50), MRESULT(0));
+    EXPECT_EQ(Count(DM_DROP), 0);
+    EXPECT_EQ(Count(DM_DRAGLEAVE), 1);
+}
+
+TEST_F(DragTest, DropOutsideOurWindowsGoesNowhere)
+{
+    EXPECT_EQ(SHORT1FROMMR(display.DragOverFiles({"/x.bmp"}, DO_MOVE, 800, 600)), DOR_NEVERDROP);
+    EXPECT_EQ(display.Drop(800, 600), MRESULT(0));
+    EXPECT_EQ(Count(DM_DRAGOVER) + Count(DM_DROP), 0);
+}
