@@ -35,11 +35,7 @@ MRESULT EXPENTRY ButtonWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     Window *w = FindWindow(hwnd);
     if (!w)
         return 0;
-    auto *s = dynamic_cast<ButtonState *>(w->control.get());
-    if (!s) {
-        w->control = std::make_unique<ButtonState>();
-        s = static_cast<ButtonState *>(w->control.get());
-    }
+    auto *s = EnsureControl<ButtonState>(w);
     switch (msg) {
     case WM_PAINT: {
         HPS hps = WinBeginPaint(hwnd, 0, nullptr);

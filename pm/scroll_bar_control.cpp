@@ -87,11 +87,7 @@ MRESULT EXPENTRY ScrollBarWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp
     Window *w = FindWindow(hwnd);
     if (!w)
         return 0;
-    auto *s = dynamic_cast<ScrollBarState *>(w->control.get());
-    if (!s) {
-        w->control = std::make_unique<ScrollBarState>();
-        s = static_cast<ScrollBarState *>(w->control.get());
-    }
+    auto *s = EnsureControl<ScrollBarState>(w);
     switch (msg) {
     case WM_PAINT:
         Paint(hwnd, w, s);

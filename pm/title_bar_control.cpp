@@ -36,11 +36,7 @@ MRESULT EXPENTRY TitleBarWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2
     Window *w = FindWindow(hwnd);
     if (!w)
         return 0;
-    auto *state = dynamic_cast<TitleBarState *>(w->control.get());
-    if (!state) {
-        w->control = std::make_unique<TitleBarState>();
-        state = static_cast<TitleBarState *>(w->control.get());
-    }
+    auto *state = EnsureControl<TitleBarState>(w);
     Window *frame = w->parent;
     switch (msg) {
     case WM_PAINT: {

@@ -88,6 +88,18 @@ void MarkDirty(Window *topLevel, const Region &region);
 void ForgetWindowInput(Window *w);
 BOOL ActivateTopLevel(Window *top, bool fromDriver);
 
+// The control state of w, made on first use.
+template <typename State>
+State *EnsureControl(Window *w)
+{
+    auto *state = dynamic_cast<State *>(w->control.get());
+    if (!state) {
+        w->control = std::make_unique<State>();
+        state = static_cast<State *>(w->control.get());
+    }
+    return state;
+}
+
 template <typename State>
 State *ControlOf(HWND hwnd)
 {
