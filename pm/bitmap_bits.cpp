@@ -63,7 +63,7 @@ bool ReadFormat(const BITMAPINFO2 *info, SourceFormat &format)
             const BYTE *entry = table + i * entrySize;
             format.palette[i] = uint32_t(entry[2]) << 16 | uint32_t(entry[1]) << 8 | entry[0];
         }
-    } else if (format.compression == BCA_BITFIELDS) {
+    } else if (format.compression == BCA_BITFIELDS && (format.depth == 16 || format.depth == 32)) {
         // The longer headers carry the masks inside. A 40-byte header has them
         // where the colour table starts, and so does a header widened from one:
         // its bytes 40 to 51 are then zero.

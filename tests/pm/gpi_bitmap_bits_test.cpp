@@ -1,5 +1,6 @@
 #include "gpi_test_support.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -175,6 +176,23 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{"UnsupportedDepth", InfoSpec(2, 2, 12)},
         RejectedCase{"HeaderTooShort", InfoSpec(2, 2, 24).WithCbFix(8)}),
     [](const auto &info) { return info.param.name; });
+
+// A picture reader's info block for an unsupported depth carries one table entry;
+// bit-field compression must not make the call read three masks from it.
+TEST_F(SetBitmapBitsTest, BitFieldsAtAnUnsupportedDepthReadNoMasks)
+{
+    SelectNewBitmap(2, 2);
+    std::vector<BYTE> info(68, 0);
+    const BYTE header[] = {64, 0, 0, 0, 5, 0, 0, 0, 3, 0, 0, 0, 0x01, 0x7E, 16, 0, 3, 0, 0, 0};
+    std::memcpy(info.data(), header, sizeof header);
+    GuardedBlock guardedInfo(info);
+    GuardedBlock rows(std::vector<BYTE>(64, 0x11));
+
+    EXPECT_EQ(GpiSetBitmapBits(ps_, 0, 2, rows.Data(),
+                               reinterpret_cast<const BITMAPINFO2 *>(guardedInfo.Data())),
+              GPI_ALTERROR);
+    EXPECT_EQ(AllPixels(), std::vector<uint32_t>(4, U));
+}
 
 class RunLengthTest : public MemoryPsTest {
 protected:
