@@ -1,0 +1,503 @@
+// End to end: the viewer is started on a picture file and what the client shows
+// on the screen is compared, pixel for pixel, with what the file holds.
+#include "bmp_file_builder.h"
+#include "viewer_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace viewer_test;
+using bmp_builder::BmpFile;
+using bmp_builder::PackRows;
+
+// The colour of bitmap pixels that no bits were set for.
+const uint32_t kUnset = 0x808080;
+
+// Bottom row first, 0x00RRGGBB.
+struct Picture {
+    LONG width = 0;
+    LONG height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+uint32_t Mix(uint32_t x, uint32_t y, uint32_t salt)
+{
+    uint32_t h = x * 0x9E3779B1u ^ y * 0x85EBCA77u ^ salt * 0xC2B2AE3Du;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    return h;
+}
+
+bool WriteFile(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()), (std::streamsize)bytes.size());
+    return (bool)out;
+}
+
+// Runs the viewer on the file and returns the client's pixels, sized as the
+// document's display size. Sets the screen aside as a PNG when
+// PELMARK_SCREEN_DIR names a folder.
+Picture ShowPicture(HeadlessDisplay &display, const std::string &path, const std::string &name)
+{
+    Picture shown;
+    RunViewer(display, {path}, [&]() {
+        shown.width = viewerApp.document.displayWidth;
+        shown.height = viewerApp.document.displayHeight;
+        EXPECT_RECT_EQ(ExpectedFrameRect(shown.width, shown.height),
+                       display.WindowRect(viewerApp.frameWindow));
+        for (LONG y = 0; y < shown.height; ++y)
+            for (LONG x = 0; x < shown.width; ++x)
+                shown.pixels.push_back(display.ScreenPixel(x, y));
+        if (const char *folder = getenv("PELMARK_SCREEN_DIR"))
+            display.SavePng(std::string(folder) + "/" + name + ".png");
+    });
+    return shown;
+}
+
+std::string Hex(uint32_t colour)
+{
+    char text[16];
+    snprintf(text, sizeof text, "%06x", colour);
+    return text;
+}
+
+::testing::AssertionResult SamePicture(const Picture &expected, const Picture &shown)
+{
+    if (expected.width != shown.width || expected.height != shown.height)
+        return ::testing::AssertionFailure()
+               << "shown " << shown.width << " x " << shown.height << ", expected "
+               << expected.width << " x " << expected.height;
+    std::ostringstream first;
+    size_t wrong = 0;
+    for (size_t i = 0; i < expected.pixels.size(); ++i) {
+        if (expected.pixels[i] == shown.pixels[i])
+            continue;
+        if (++wrong <= 6)
+            first << " (" << (LONG)i % expected.width << ", " << (LONG)i / expected.width
+                  << "): " << Hex(shown.pixels[i]) << " instead of " << Hex(expected.pixels[i])
+                  << ";";
+    }
+    if (wrong == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << wrong << " of " << expected.pixels.size()
+                                         << " pixels differ:" << first.str();
+}
+
+// --- JPEG: the viewer shows what djpeg decodes -----------------------------
+
+// A PNM file (P5 or P6, maxval 255) as a picture.
+bool ReadPnm(const std::string &path, Picture &picture)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> picture.width >> picture.height >> maxval;
+    in.get();
+    if (!in || (magic != "P5" && magic != "P6") || maxval != 255)
+        return false;
+    const size_t channels = magic == "P6" ? 3 : 1;
+    std::vector<uint8_t> data((size_t)(picture.width * picture.height) * channels);
+    in.read(reinterpret_cast<char *>(data.data()), (std::streamsize)data.size());
+    if (!in)
+        return false;
+    picture.pixels.assign(data.size() / channels, 0);
+    for (LONG y = 0; y < picture.height; ++y) {
+        for (LONG x = 0; x < picture.width; ++x) {
+            const uint8_t *p = &data[((size_t)y * (size_t)picture.width + (size_t)x) * channels];
+            const uint32_t colour = channels == 3
+                ? (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]
+                : (uint32_t)p[0] * 0x010101u;
+            picture.pixels[(size_t)(picture.height - 1 - y) * (size_t)picture.width + (size_t)x] =
+                colour;
+        }
+    }
+    return true;
+}
+
+// Gradients across and up, with noise on every channel.
+void WriteTestPpm(const std::string &path, int width, int height)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << width << " " << height << "\n255\n";
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t noise = Mix((uint32_t)x, (uint32_t)y, 7);
+            out.put((char)(x * 255 / (width - 1) ^ (noise & 0x1f)));
+            out.put((char)(y * 255 / (height - 1) ^ (noise >> 8 & 0x1f)));
+            out.put((char)(noise >> 16));
+        }
+}
+
+struct JpegCase {
+    const char *name;
+    const char *cjpegOptions;
+};
+
+void PrintTo(const JpegCase &c, std::ostream *out) { *out << c.name; }
+
+class JpegDisplay : public ::testing::TestWithParam<JpegCase> {
+protected:
+    HeadlessDisplay display{1024, 768};
+};
+
+TEST_P(JpegDisplay, ShowsWhatTheDecoderGives)
+{
+    const JpegCase &c = GetParam();
+    const std::string ppm = TempPath(std::string("display_") + c.name + ".ppm");
+    const std::string jpg = TempPath(std::string("display_") + c.name + ".jpg");
+    const std::string decoded = TempPath(std::string("display_") + c.name + "_decoded.pnm");
+    WriteTestPpm(ppm, 37, 23);
+    const std::string encode = std::string("cjpeg ") + c.cjpegOptions + " -outfile '" + jpg +
+                               "' '" + ppm + "'";
+    const std::string decode = "djpeg -ppm -outfile '" + decoded + "' '" + jpg + "'";
+    if (system(encode.c_str()) != 0 || system(decode.c_str()) != 0)
+        GTEST_SKIP() << "cjpeg or djpeg is not available";
+    Picture expected;
+    ASSERT_TRUE(ReadPnm(decoded, expected));
+    ASSERT_EQ(expected.width, 37);
+
+    EXPECT_TRUE(SamePicture(expected, ShowPicture(display, jpg, jpg.substr(jpg.rfind('/') + 1))));
+    EXPECT_EQ(viewerApp.document.colourBits, 24);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, JpegDisplay,
+                         ::testing::Values(JpegCase{"Baseline", "-quality 85"},
+                                           JpegCase{"Greyscale", "-grayscale -quality 90"},
+                                           JpegCase{"Progressive", "-progressive -quality 75"},
+                                           JpegCase{"FullChroma", "-sample 1x1 -quality 95"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// --- 8-bit BMP with non-square pixels: stretched by the resampling rule ------
+
+struct AspectCase {
+    const char *name;
+    uint32_t xResolution;
+    uint32_t yResolution;
+    LONG shownWidth;
+    LONG shownHeight;
+};
+
+void PrintTo(const AspectCase &c, std::ostream *out) { *out << c.name; }
+
+class ResampledBmpDisplay : public ::testing::TestWithParam<AspectCase> {
+protected:
+    HeadlessDisplay display{1024, 768};
+};
+
+// Integer bilinear interpolation of the palette colours, with no half-pixel
+// offset; the horizontal blends are divided by the new width before the
+// vertical blend is divided by the new height, each division truncating.
+Picture Resample(const std::vector<uint8_t> &indexes, const std::vector<uint32_t> &palette,
+                 uint32_t w, uint32_t h, uint32_t newWidth, uint32_t newHeight)
+{
+    Picture out;
+    out.width = (LONG)newWidth;
+    out.height = (LONG)newHeight;
+    auto colour = [&](uint32_t x, uint32_t y, int shift) {
+        return palette[indexes[y * w + x]] >> shift & 0xff;
+    };
+    for (uint32_t y = 0; y < newHeight; ++y) {
+        const uint32_t sy = y * h / newHeight;
+        const uint32_t sy1 = sy + 1 < h ? sy + 1 : sy;
+        const uint32_t fy = y * h - sy * newHeight;
+        const uint32_t gy = (sy + 1) * newHeight - y * h;
+        for (uint32_t x = 0; x < newWidth; ++x) {
+            const uint32_t sx = x * w / newWidth;
+            const uint32_t sx1 = sx + 1 < w ? sx + 1 : sx;
+            const uint32_t fx = x * w - sx * newWidth;
+            const uint32_t gx = (sx + 1) * newWidth - x * w;
+            uint32_t pixel = 0;
+            for (int shift : {0, 8, 16}) {
+                const uint32_t upper =
+                    (colour(sx1, sy1, shift) * fx + colour(sx, sy1, shift) * gx) / newWidth;
+                const uint32_t lower =
+                    (colour(sx1, sy, shift) * fx + colour(sx, sy, shift) * gx) / newWidth;
+                pixel |= (upper * fy + lower * gy) / newHeight << shift;
+            }
+            out.pixels.push_back(pixel);
+        }
+    }
+    return out;
+}
+
+TEST_P(ResampledBmpDisplay, ShowsTheInterpolatedPicture)
+{
+    const AspectCase &c = GetParam();
+    const int32_t width = 13, height = 7;
+    std::vector<uint32_t> palette;
+    for (uint32_t i = 0; i < 256; ++i)
+        palette.push_back(Mix(i, 0, 1) & 0xFFFFFF);
+    std::vector<uint8_t> indexes;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            indexes.push_back((uint8_t)Mix((uint32_t)x, (uint32_t)y, 2));
+
+    BmpFile file;
+    file.width = width;
+    file.height = height;
+    file.bitCount = 8;
+    file.xResolution = c.xResolution;
+    file.yResolution = c.yResolution;
+    file.palette = palette;
+    file.pixels = PackRows(width, height, 8, false, [&](int32_t x, int32_t y) {
+        return indexes[(size_t)(y * width + x)];
+    });
+    const std::string path = TempPath(std::string("display_aspect_") + c.name + ".bmp");
+    ASSERT_TRUE(WriteFile(path, file.Bytes()));
+
+    const Picture expected = Resample(indexes, palette, width, height,
+                                      (uint32_t)c.shownWidth, (uint32_t)c.shownHeight);
+    EXPECT_TRUE(SamePicture(expected, ShowPicture(display, path, std::string("aspect_") + c.name)));
+    EXPECT_EQ(viewerApp.document.colourBits, 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, ResampledBmpDisplay,
+                         ::testing::Values(AspectCase{"TallPixels", 2835, 5670, 26, 7},
+                                           AspectCase{"WidePixels", 5670, 2835, 13, 14},
+                                           AspectCase{"UnevenRatio", 3000, 4000, 17, 7}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// --- BMP variants: the colours put into the file --------------------------
+
+const int32_t kWidth = 11;   // pads every depth but 32 bits
+const int32_t kHeight = 5;
+
+struct BmpVariant {
+    BmpFile file;
+    Picture expected;
+};
+
+Picture PictureOf(const std::function<uint32_t(int32_t, int32_t)> &colour)
+{
+    Picture picture;
+    picture.width = kWidth;
+    picture.height = kHeight;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            picture.pixels.push_back(colour(x, y));
+    return picture;
+}
+
+std::vector<uint32_t> RandomPalette(uint32_t count, uint32_t salt)
+{
+    std::vector<uint32_t> palette;
+    for (uint32_t i = 0; i < count; ++i)
+        palette.push_back(Mix(i, salt, 3) & 0xFFFFFF);
+    return palette;
+}
+
+BmpVariant Indexed(uint32_t infoSize, uint16_t bits)
+{
+    BmpVariant v;
+    v.file.infoSize = infoSize;
+    v.file.width = kWidth;
+    v.file.height = kHeight;
+    v.file.bitCount = bits;
+    v.file.palette = RandomPalette(1u << bits, bits);
+    if (infoSize == 64)
+        v.file.headerTail = {0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                             0x78, 0x56, 0x34, 0x12};   // cSize1 5, an ulIdentifier
+    auto index = [bits](int32_t x, int32_t y) {
+        return Mix((uint32_t)x, (uint32_t)y, 4) & ((1u << bits) - 1);
+    };
+    v.file.pixels = PackRows(kWidth, kHeight, bits, false, index);
+    v.expected = PictureOf([&](int32_t x, int32_t y) { return v.file.palette[index(x, y)]; });
+    return v;
+}
+
+uint32_t Widen(uint32_t value, int bits)
+{
+    uint32_t out = value << (8 - bits);
+    for (int filled = bits; filled < 8; filled += bits)
+        out |= out >> filled;
+    return out & 0xff;
+}
+
+// 16-bit pixels of the given channel widths (red highest); with 5-5-5 the
+// unused top bit carries junk.
+BmpVariant SixteenBit(uint32_t infoSize, int greenBits, uint32_t compression)
+{
+    BmpVariant v;
+    v.file.infoSize = infoSize;
+    v.file.width = kWidth;
+    v.file.height = kHeight;
+    v.file.bitCount = 16;
+    v.file.compression = compression;
+    const int blueShift = 0, greenShift = 5, redShift = 5 + greenBits;
+    v.file.masks = {0x1Fu << redShift, ((1u << greenBits) - 1) << greenShift, 0x1Fu};
+    auto channels = [greenBits](int32_t x, int32_t y) {
+        const uint32_t m = Mix((uint32_t)x, (uint32_t)y, 5);
+        return std::array<uint32_t, 3>{m & 0x1f, m >> 8 & ((1u << greenBits) - 1), m >> 16 & 0x1f};
+    };
+    v.file.pixels = PackRows(kWidth, kHeight, 16, false, [&](int32_t x, int32_t y) {
+        const auto c = channels(x, y);
+        const uint32_t junk = greenBits == 5 ? (Mix((uint32_t)x, (uint32_t)y, 6) & 1) << 15 : 0;
+        return c[0] << redShift | c[1] << greenShift | c[2] << blueShift | junk;
+    });
+    v.expected = PictureOf([&](int32_t x, int32_t y) {
+        const auto c = channels(x, y);
+        return Widen(c[0], 5) << 16 | Widen(c[1], greenBits) << 8 | Widen(c[2], 5);
+    });
+    return v;
+}
+
+BmpVariant TwentyFourBit(bool topDown)
+{
+    BmpVariant v;
+    v.file.width = kWidth;
+    v.file.height = topDown ? -kHeight : kHeight;
+    v.file.bitCount = 24;
+    auto colour = [](int32_t x, int32_t y) { return Mix((uint32_t)x, (uint32_t)y, 8) & 0xFFFFFF; };
+    v.file.pixels = PackRows(kWidth, kHeight, 24, topDown, colour);
+    v.expected = PictureOf(colour);
+    return v;
+}
+
+// 32-bit pixels; without bit fields the fourth byte is junk, with them each
+// channel sits where its mask says.
+BmpVariant ThirtyTwoBit(uint32_t infoSize, uint32_t compression, std::array<uint32_t, 3> masks)
+{
+    BmpVariant v;
+    v.file.infoSize = infoSize;
+    v.file.width = kWidth;
+    v.file.height = kHeight;
+    v.file.bitCount = 32;
+    v.file.compression = compression;
+    v.file.masks = masks;
+    auto colour = [](int32_t x, int32_t y) { return Mix((uint32_t)x, (uint32_t)y, 9) & 0xFFFFFF; };
+    v.file.pixels = PackRows(kWidth, kHeight, 32, false, [&](int32_t x, int32_t y) {
+        const uint32_t c = colour(x, y);
+        if (compression == 0)
+            return c | (Mix((uint32_t)x, (uint32_t)y, 10) & 0xff000000u);
+        uint32_t value = 0;
+        for (int i = 0; i < 3; ++i) {
+            const uint32_t channel = c >> (16 - 8 * i) & 0xff;
+            value |= channel << __builtin_ctz(masks[(size_t)i]);
+        }
+        return value;
+    });
+    v.expected = PictureOf(colour);
+    return v;
+}
+
+// Run-length files: runs, absolute runs (one padded to 16 bits), a delta, ends
+// of line and the end of the bitmap. Pixels the delta skips keep no colour.
+BmpVariant RunLength8()
+{
+    BmpVariant v;
+    v.file.width = kWidth;
+    v.file.height = kHeight;
+    v.file.bitCount = 8;
+    v.file.compression = 1;
+    v.file.palette = RandomPalette(256, 11);
+    v.file.pixels = {
+        0x05, 0x01, 0x00, 0x04, 0x02, 0x03, 0x04, 0x05, 0x02, 0x06, 0x00, 0x00,  // row 0
+        0x0B, 0x07, 0x00, 0x00,                                                  // row 1
+        0x03, 0x08, 0x00, 0x02, 0x04, 0x01, 0x04, 0x09, 0x00, 0x00,  // row 2, delta to row 3
+        0x00, 0x03, 0x0A, 0x0B, 0x0C, 0x00, 0x08, 0x0D, 0x00, 0x01,  // row 4, end of bitmap
+    };
+    const std::vector<std::vector<int>> rows = {
+        {1, 1, 1, 1, 1, 2, 3, 4, 5, 6, 6},
+        {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7},
+        {8, 8, 8, -1, -1, -1, -1, -1, -1, -1, -1},
+        {-1, -1, -1, -1, -1, -1, -1, 9, 9, 9, 9},
+        {10, 11, 12, 13, 13, 13, 13, 13, 13, 13, 13},
+    };
+    v.expected = PictureOf([&](int32_t x, int32_t y) {
+        const int index = rows[(size_t)y][(size_t)x];
+        return index < 0 ? kUnset : v.file.palette[(size_t)index];
+    });
+    return v;
+}
+
+BmpVariant RunLength4()
+{
+    BmpVariant v;
+    v.file.width = kWidth;
+    v.file.height = kHeight;
+    v.file.bitCount = 4;
+    v.file.compression = 2;
+    v.file.palette = RandomPalette(16, 12);
+    v.file.pixels = {
+        0x05, 0x12, 0x00, 0x06, 0x34, 0x56, 0x78, 0x00, 0x00, 0x00,  // row 0
+        0x0B, 0xAB, 0x00, 0x00,                                      // row 1
+        0x03, 0xCC, 0x00, 0x02, 0x03, 0x01, 0x05, 0xDE, 0x00, 0x00,  // row 2, delta to row 3
+        0x00, 0x05, 0xF1, 0x23, 0x40, 0x00, 0x06, 0x99, 0x00, 0x01,  // row 4, end of bitmap
+    };
+    const std::vector<std::vector<int>> rows = {
+        {1, 2, 1, 2, 1, 3, 4, 5, 6, 7, 8},
+        {10, 11, 10, 11, 10, 11, 10, 11, 10, 11, 10},
+        {12, 12, 12, -1, -1, -1, -1, -1, -1, -1, -1},
+        {-1, -1, -1, -1, -1, -1, 13, 14, 13, 14, 13},
+        {15, 1, 2, 3, 4, 9, 9, 9, 9, 9, 9},
+    };
+    v.expected = PictureOf([&](int32_t x, int32_t y) {
+        const int index = rows[(size_t)y][(size_t)x];
+        return index < 0 ? kUnset : v.file.palette[(size_t)index];
+    });
+    return v;
+}
+
+struct BmpCase {
+    const char *name;
+    std::function<BmpVariant()> make;
+};
+
+void PrintTo(const BmpCase &c, std::ostream *out) { *out << c.name; }
+
+class BmpVariantDisplay : public ::testing::TestWithParam<BmpCase> {
+protected:
+    HeadlessDisplay display{1024, 768};
+};
+
+TEST_P(BmpVariantDisplay, ShowsTheColoursOfTheFile)
+{
+    const BmpCase &c = GetParam();
+    const BmpVariant variant = c.make();
+    const std::string path = TempPath(std::string("display_") + c.name + ".bmp");
+    ASSERT_TRUE(WriteFile(path, variant.file.Bytes()));
+    EXPECT_TRUE(SamePicture(variant.expected, ShowPicture(display, path, c.name)));
+}
+
+const std::array<uint32_t, 3> kMasks565 = {0xF800, 0x07E0, 0x001F};
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, BmpVariantDisplay,
+    ::testing::Values(
+        BmpCase{"OneBit", [] { return Indexed(40, 1); }},
+        BmpCase{"FourBit", [] { return Indexed(40, 4); }},
+        BmpCase{"EightBit", [] { return Indexed(40, 8); }},
+        BmpCase{"Os2CoreHeaderFourBit", [] { return Indexed(12, 4); }},
+        BmpCase{"Os2CoreHeaderEightBit", [] { return Indexed(12, 8); }},
+        BmpCase{"Os2Header64EightBit", [] { return Indexed(64, 8); }},
+        BmpCase{"Rgb555", [] { return SixteenBit(40, 5, 0); }},
+        BmpCase{"TwentyFourBit", [] { return TwentyFourBit(false); }},
+        BmpCase{"TopDownTwentyFourBit", [] { return TwentyFourBit(true); }},
+        BmpCase{"ThirtyTwoBit", [] { return ThirtyTwoBit(40, 0, {}); }},
+        BmpCase{"RunLength8", RunLength8},
+        BmpCase{"RunLength4", RunLength4},
+        BmpCase{"BitFields565AfterHeader", [] { return SixteenBit(40, 6, 3); }},
+        BmpCase{"BitFields565InHeader108", [] { return SixteenBit(108, 6, 3); }},
+        BmpCase{"BitFields565InHeader124", [] { return SixteenBit(124, 6, 3); }},
+        BmpCase{"BitFields32AfterHeader",
+                [] { return ThirtyTwoBit(40, 3, {0x0000FF00, 0x00FF0000, 0xFF000000}); }},
+        BmpCase{"BitFields32InHeader108",
+                [] { return ThirtyTwoBit(108, 3, {0xFF000000, 0x00FF0000, 0x0000FF00}); }},
+        BmpCase{"BitFields32InHeader124",
+                [] { return ThirtyTwoBit(124, 3, {0x000000FF, 0x0000FF00, 0x00FF0000}); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+}
