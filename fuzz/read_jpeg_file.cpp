@@ -1,0 +1,18 @@
+// ReadJpegFile on any bytes.
+#include "fuzz_input_file.h"
+#include "picture_readers.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    ImageAttributes attrs;
+    BITMAPINFOHEADER2 header;
+    PBYTE bits = nullptr;
+    PBITMAPINFO2 info = nullptr;
+    if (ReadJpegFile(&attrs, MemoryFileWith(data, size), &bits, &header, &info) == 1) {
+        free(bits);
+        free(info);
+    }
+    return 0;
+}
