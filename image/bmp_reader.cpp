@@ -1,5 +1,6 @@
 // The BMP reader: OS/2 1.x, OS/2 2.x and Windows info headers, pixels handed
 // over as the file stores them (only top-down files are turned upright).
+#include "picture_file.h"
 #include "picture_readers.h"
 
 #include <sys/stat.h>
@@ -140,7 +141,7 @@ int ReadBmpFile(ImageAttributes *attrs, const char *path, PBYTE *bits,
     attrs->height = 0;
     if (path == NULL)
         return 0;
-    FILE *stream = fopen(path, "rb");
+    FILE *stream = OpenPictureFile(path);
     if (stream == NULL)
         return 0;
 
@@ -192,7 +193,7 @@ int ReadBmpFile(ImageAttributes *attrs, const char *path, PBYTE *bits,
     // Only uncompressed rows (bit fields included) can be turned upright.
     const bool flippable = header->ulCompression == BCA_UNCOMP || bitFields;
     if (strideOverflows || imageSize > 0xFFFFFFFFu || imageSize > backed + kMaxUnbackedPixelBytes
-        || (topDown && !flippable)) {
+        || (uint64_t)header->cx * header->cy > kMaxPicturePixels || (topDown && !flippable)) {
         free(buffer);
         fclose(stream);
         return 0;

@@ -1,5 +1,6 @@
 // The JPEG reader: libjpeg (API 62) decodes, and each scanline is converted in
 // one pass into its place in a bottom-up 24-bit blue-green-red buffer.
+#include "picture_file.h"
 #include "picture_readers.h"
 
 #include <csetjmp>
@@ -12,6 +13,7 @@ namespace {
 
 const ULONG kHeader2Size = 64;
 const size_t kInfoBlockSize = sizeof(BITMAPINFO2); // header and one colour entry
+const long kMaxLibraryMemory = 1L << 30;
 
 struct JpegErrorManager {
     struct jpeg_error_mgr pub; // first, so that cinfo->err reaches the whole record
@@ -87,6 +89,17 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager, 
     jpeg_create_decompress(cinfo);
     jpeg_stdio_src(cinfo, stream);
     (void)jpeg_read_header(cinfo, TRUE);
+    // The size is refused before jpeg_start_decompress, which for progressive
+    // and multi-scan files allocates buffers for the whole picture; a header of
+    // a few bytes may claim 65500 x 65500. Those buffers are also held to
+    // kMaxLibraryMemory, as 4 components with 2-byte coefficients can need
+    // more than the pixels themselves.
+    jpeg_calc_output_dimensions(cinfo);
+    if ((uint64_t)cinfo->output_width * cinfo->output_height > kMaxPicturePixels) {
+        jpeg_destroy_decompress(cinfo);
+        return 0;
+    }
+    cinfo->mem->max_memory_to_use = kMaxLibraryMemory;
     (void)jpeg_start_decompress(cinfo);
 
     const int components = cinfo->output_components;
@@ -169,7 +182,7 @@ int ReadJpegFile(ImageAttributes *attrs, const char *path, PBYTE *bits,
     attrs->height = 0;
     if (path == NULL)
         return 0;
-    FILE *stream = fopen(path, "rb");
+    FILE *stream = OpenPictureFile(path);
     if (stream == NULL)
         return 0;
 
