@@ -1,6 +1,7 @@
 // Reading a picture file into the document's bitmap: the reader chosen by the
 // suffix, the correction of non-square pixels and the installation.
 #include "image_document.h"
+#include "picture_file.h"
 #include "picture_sources.h"
 
 #include <cstdlib>
@@ -68,13 +69,16 @@ void ImageDocument::LoadFile(const char *filePath)
             else if (yRes < xRes)
                 newHeight = xRes * newHeight / yRes;
 
+            // Resolutions far apart would stretch a small picture into an
+            // enormous one.
+            const bool fits = (uint64_t)newWidth * newHeight <= kMaxPicturePixels;
             bool installed = false;
-            if (xRes == yRes) {
+            if (fits && xRes == yRes) {
                 pictureBitmap = GpiCreateBitmap(picturePs, &header, 0, nullptr, nullptr);
                 GpiSetBitmap(picturePs, pictureBitmap);
                 GpiSetBitmapBits(picturePs, 0, (LONG)attrs.height, bits, info);
                 installed = true;
-            } else {
+            } else if (fits) {
                 BITMAPINFOHEADER2 outHeader;
                 PBITMAPINFO2 outInfo = nullptr;
                 PBYTE outBits = nullptr;
