@@ -62,7 +62,10 @@ int ResampleAspect(PBITMAPINFO2 *outInfo, PBITMAPINFOHEADER2 outHeader, PBYTE *o
         return 0;
     }
 
-    const ULONG bytesPerPixel = (bitCount * planes) / 8;
+    // A field of 0 stands for 1 in the stride, but the reader sized the block
+    // by the fields as they are: a zero depth comes with no pixel bytes.
+    const bool noPixelBytes = srcHeader->cPlanes == 0 || srcHeader->cBitCount == 0;
+    const ULONG bytesPerPixel = noPixelBytes ? 0 : (bitCount * planes) / 8;
     const BYTE *table = (const BYTE *)srcInfo + kHeader2Size;
     const uint64_t w = srcWidth, h = srcHeight, w2 = newWidth, h2 = newHeight;
 

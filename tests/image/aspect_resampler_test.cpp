@@ -106,6 +106,24 @@ TEST(ResampleAspect, OtherDepthsComeOutWhiteWithZeroPadding)
     }
 }
 
+// With no planes or no bits per pixel the reader's block holds no pixel bytes
+// (it is 1 byte long), whatever the other field says.
+TEST(ResampleAspect, ZeroDepthSourcesAreNotRead)
+{
+    const struct {
+        USHORT planes;
+        USHORT bitCount;
+    } cases[] = {{8, 0}, {0, 8}, {0, 24}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.planes << " planes of " << c.bitCount << " bits");
+        Source src(4, 3, c.bitCount, {0x23});
+        src.header.cPlanes = c.planes;
+        Output out;
+        ASSERT_EQ(Resample(src, 4, 6, out), 1);
+        EXPECT_EQ(out.Bits(72), std::vector<uint8_t>(72, 255));
+    }
+}
+
 TEST(ResampleAspect, OutputHeaderAndInfoBlockAgree)
 {
     const Source src(2, 1, 24, std::vector<uint8_t>(8, 50));
