@@ -4,9 +4,19 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . tests/ensure_packages.sh
 ensure_packages "${build_packages[@]}" libgtest-dev libjpeg-turbo-progs \
-    desktop-file-utils man-db groff-base
+    desktop-file-utils man-db groff-base valgrind
 
 jobs=$(nproc)
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DPELMARK_WERROR=ON >/dev/null
 cmake --build build/test -j"$jobs"
 ctest --test-dir build/test --output-on-failure -j"$jobs"
+
+# The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan_suppressions.txt:print_suppressions=0"
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DPELMARK_WERROR=ON \
+    -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+cmake --build build/sanitize -j"$jobs"
+ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
