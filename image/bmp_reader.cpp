@@ -213,9 +213,28 @@ int ReadBmpFile(ImageAttributes *attrs, const char *path, PBYTE *bits,
         memcpy(table, fix + kMaskOffset, kMaskCount * 4);
     ExpandCoreColourTable(infoBlock, entries, entrySize);
 
+    // Run-length data of small or noisy pictures is often longer than the
+    // rows it decodes to, so such a block holds all the file has (up to what
+    // any run-length coding of the picture can take), and cbImage tells the
+    // bitmap how much of it there is.
+    uint64_t blockSize = imageSize;
+    const bool runLength = header->ulCompression == BCA_RLE8 || header->ulCompression == BCA_RLE4;
+    if (runLength) {
+        const uint64_t longest = 4 * imageSize + 2 * (uint64_t)header->cy + 2;
+        blockSize = std::max(imageSize, std::min(backed, longest));
+        if (blockSize > 0xFFFFFFFFu) {
+            free(infoBlock);
+            free(buffer);
+            fclose(stream);
+            return 0;
+        }
+        header->cbImage = (ULONG)blockSize;
+        infoBlock->cbImage = (ULONG)blockSize;
+    }
+
     // One byte at least, so that an empty picture is not mistaken for a
     // failed allocation.
-    BYTE *pixels = (BYTE *)malloc(imageSize != 0 ? (size_t)imageSize : 1);
+    BYTE *pixels = (BYTE *)malloc(blockSize != 0 ? (size_t)blockSize : 1);
     if (pixels == NULL) {
         free(infoBlock);
         free(buffer);
@@ -223,9 +242,9 @@ int ReadBmpFile(ImageAttributes *attrs, const char *path, PBYTE *bits,
         return 0;
     }
     if (fseek(stream, (long)offBits, SEEK_SET) == 0)
-        ReadZeroFilled(pixels, (size_t)imageSize, stream);
+        ReadZeroFilled(pixels, (size_t)blockSize, stream);
     else
-        memset(pixels, 0, (size_t)imageSize);
+        memset(pixels, 0, (size_t)blockSize);
     if (topDown)
         FlipRows(pixels, stride, header->cy);
 

@@ -313,10 +313,9 @@ LONG SetBitmapRows(Bitmap &bitmap, LONG scanStart, LONG scans, const BYTE *buffe
         return std::max<LONG>(rows, 0);
 
     if (format.compression == BCA_RLE8 || format.compression == BCA_RLE4) {
-        // The block holds at most the uncompressed size, whatever cbImage claims.
-        uint64_t size = stride * format.cy;
-        if (format.cbImage != 0 && format.cbImage < size)
-            size = format.cbImage;
+        // A run-length block is cbImage bytes long, which may be more than
+        // the rows it decodes to.
+        uint64_t size = format.cbImage != 0 ? format.cbImage : stride * format.cy;
         if (size > SIZE_MAX)
             return GPI_ALTERROR;
         DecodeRunLength(pixels, scanStart, rows, width, buffer, size_t(size),

@@ -451,6 +451,29 @@ BmpVariant RunLength4()
     return v;
 }
 
+// Every pixel coded as a run of one: the data is twice as long as the rows it
+// decodes to, as it often is for small or noisy pictures.
+BmpVariant NoisyRunLength8()
+{
+    BmpVariant v;
+    v.file.width = kWidth;
+    v.file.height = kHeight;
+    v.file.bitCount = 8;
+    v.file.compression = 1;
+    v.file.palette = RandomPalette(256, 13);
+    auto index = [](int32_t x, int32_t y) { return (int)(Mix((uint32_t)x, (uint32_t)y, 14) & 0xff); };
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            v.file.pixels.push_back(0x01);
+            v.file.pixels.push_back((uint8_t)index(x, y));
+        }
+        v.file.pixels.push_back(0x00);
+        v.file.pixels.push_back(y + 1 < kHeight ? 0x00 : 0x01);
+    }
+    v.expected = PictureOf([&](int32_t x, int32_t y) { return v.file.palette[(size_t)index(x, y)]; });
+    return v;
+}
+
 struct BmpCase {
     const char *name;
     std::function<BmpVariant()> make;
@@ -489,6 +512,7 @@ INSTANTIATE_TEST_SUITE_P(
         BmpCase{"ThirtyTwoBit", [] { return ThirtyTwoBit(40, 0, {}); }},
         BmpCase{"RunLength8", RunLength8},
         BmpCase{"RunLength4", RunLength4},
+        BmpCase{"NoisyRunLength8", NoisyRunLength8},
         BmpCase{"BitFields565AfterHeader", [] { return SixteenBit(40, 6, 3); }},
         BmpCase{"BitFields565InHeader108", [] { return SixteenBit(108, 6, 3); }},
         BmpCase{"BitFields565InHeader124", [] { return SixteenBit(124, 6, 3); }},

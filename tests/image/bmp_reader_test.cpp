@@ -294,6 +294,24 @@ TEST(BmpReader, CompressedTopDownFilesAreRefused)
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 
+TEST(BmpReader, RunLengthDataLongerThanItsRowsIsReadWhole)
+{
+    // 2 x 2 at 8 bits is 8 bytes of rows; coded as runs of one it takes 14.
+    BmpFixture f;
+    f.width = 2;
+    f.height = 2;
+    f.bitCount = 8;
+    f.compression = 1;
+    f.table.assign(256 * 4, 0);
+    f.pixels = {1, 7, 1, 8, 0, 0, 1, 9, 1, 10, 0, 0, 0, 1};
+    f.cbImage = (uint32_t)f.pixels.size();
+    ReaderOutput out;
+    ASSERT_EQ(Read(ReadBmpFile, WriteTempFile("long_rle.bmp", f.Bytes()), out), 1);
+    EXPECT_EQ(out.header.cbImage, 14u);
+    EXPECT_EQ(out.info->cbImage, 14u);
+    EXPECT_EQ(Bits(out, 14), f.pixels);
+}
+
 TEST(BmpReader, ShortFilesAreZeroFilled)
 {
     {

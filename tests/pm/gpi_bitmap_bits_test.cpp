@@ -254,20 +254,20 @@ TEST_F(RunLengthTest, Rle4WithEveryEscape)
                                U, U, U, U, U, U}));
 }
 
-TEST_F(RunLengthTest, ImageSizeBeyondTheUncompressedSizeIsNotTrusted)
+TEST_F(RunLengthTest, BlockLongerThanTheRowsItDecodesToIsReadToItsSize)
 {
-    // 4 x 2 pixels at 8 bits: the block holds at most 8 bytes, whatever cbImage says.
+    // Every pixel a run of one: 2 bytes a pixel against 1 uncompressed.
     SelectNewBitmap(4, 2);
-    // Runs that never end the line: without the limit the decoder would read on.
-    std::vector<BYTE> stream = Bytes({0x04, 0x01, 0x04, 0x02, 0x04, 0x03, 0x04, 0x04});
+    std::vector<BYTE> stream = Bytes({0x01, 0x01, 0x01, 0x02, 0x01, 0x03, 0x01, 0x04, 0x00, 0x00,
+                                      0x01, 0x05, 0x01, 0x06, 0x01, 0x07, 0x01, 0x01, 0x00, 0x01});
     std::vector<BYTE> info = MakeInfo(InfoSpec(4, 2, 8).WithCompression(BCA_RLE8)
-                                          .WithImageSize(4096)
+                                          .WithImageSize(ULONG(stream.size()))
                                           .WithColoursUsed(8)
                                           .WithTable(Palette()));
     GuardedBlock block(stream);
 
     EXPECT_EQ(GpiSetBitmapBits(ps_, 0, 2, block.Data(), AsInfo(info)), 2);
-    EXPECT_EQ(AllPixels(), (std::vector<uint32_t>{C(1), C(1), C(1), C(1), U, U, U, U}));
+    EXPECT_EQ(AllPixels(), (std::vector<uint32_t>{C(1), C(2), C(3), C(4), C(5), C(6), C(7), C(1)}));
 }
 
 TEST_F(RunLengthTest, ScanStartAndScanCountLimitTheRows)
