@@ -78,25 +78,29 @@ int ReadOnce(ReaderFunction reader, const std::string &path)
     return Read(reader, path, out);
 }
 
-// A JPEG header of the given frame marker, one grey component of width x
-// height, with one scan header and a few data bytes.
-std::vector<uint8_t> JpegHeader(uint8_t frameMarker, uint16_t width, uint16_t height)
+// A JPEG header of the given frame marker and width x height, with one scan
+// header and a few data bytes; one grey component, or four for CMYK.
+std::vector<uint8_t> JpegHeader(uint8_t frameMarker, uint16_t width, uint16_t height,
+                                uint8_t components = 1)
 {
     std::vector<uint8_t> b = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
     b.insert(b.end(), 64, 1);
-    const uint8_t frame[] = {0xFF, frameMarker, 0x00, 0x0B, 0x08, uint8_t(height >> 8),
-                             uint8_t(height), uint8_t(width >> 8), uint8_t(width), 0x01,
-                             0x01, 0x11, 0x00};
+    const uint8_t frame[] = {0xFF, frameMarker, 0x00, uint8_t(8 + 3 * components), 0x08,
+                             uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8),
+                             uint8_t(width), components};
     b.insert(b.end(), std::begin(frame), std::end(frame));
+    for (uint8_t c = 1; c <= components; c++)
+        b.insert(b.end(), {c, 0x11, 0x00});
     for (uint8_t tableClass : {0x00, 0x10}) {
         const uint8_t table[] = {0xFF, 0xC4, 0x00, 0x14, tableClass, 1, 0, 0, 0, 0, 0, 0,
                                  0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
         b.insert(b.end(), std::begin(table), std::end(table));
     }
+    b.insert(b.end(), {0xFF, 0xDA, 0x00, uint8_t(6 + 2 * components), components});
+    for (uint8_t c = 1; c <= components; c++)
+        b.insert(b.end(), {c, 0x00});
     const uint8_t se = frameMarker == 0xC2 ? 0 : 63;
-    const uint8_t scan[] = {0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, se, 0x00,
-                            0x00, 0x00, 0x00, 0x00, 0xFF, 0xD9};
-    b.insert(b.end(), std::begin(scan), std::end(scan));
+    b.insert(b.end(), {0x00, se, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xD9});
     return b;
 }
 
@@ -116,6 +120,7 @@ struct HugeCase {
     const char *name;
     ReaderFunction reader;
     std::vector<uint8_t> bytes;
+    const char *message = ""; // what the JPEG library says on refusing
 };
 
 void PrintTo(const HugeCase &c, std::ostream *os)
@@ -132,8 +137,8 @@ TEST_P(HugeClaim, IsRefusedWithoutAllocatingIt)
     const ChildOutcome outcome = RunConfined([&] { return ReadOnce(c.reader, path); });
     EXPECT_TRUE(outcome.exited) << "ended by signal " << -outcome.status;
     EXPECT_EQ(outcome.status, 0);
-    // The library would report its failed allocation here.
-    EXPECT_EQ(outcome.standardError, "");
+    // A failed allocation would be reported here.
+    EXPECT_EQ(outcome.standardError, c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -143,6 +148,10 @@ INSTANTIATE_TEST_SUITE_P(
         HugeCase{"ProgressiveJpeg65500", ReadJpegFile, JpegHeader(0xC2, 65500, 65500)},
         // 2^28 + 1 pixels: the first size over the limit.
         HugeCase{"ProgressiveJpegJustOver", ReadJpegFile, JpegHeader(0xC2, 16385, 16384)},
+        // Within the pixel limit, but its coefficients would take over 1 GiB:
+        // the library refuses to go beyond the memory it is given.
+        HugeCase{"ProgressiveCmyk12000", ReadJpegFile, JpegHeader(0xC2, 12000, 12000, 4),
+                 "Backing store not supported\n"},
         HugeCase{"Bmp2To31RowsTopDown", ReadBmpFile, BmpHeader(1, 0x80000000u, 1)},
         HugeCase{"Bmp2To31MinusOneRows", ReadBmpFile, BmpHeader(1, 0x7FFFFFFFu, 1)},
         // Few enough bytes for the reader's own rule, too many pixels to show.
