@@ -38,9 +38,9 @@ int Fail(const char *what)
 
 int main()
 {
-    const std::string folder = "/tmp/pelmark-session-" + std::to_string(getpid());
-    const std::string bmpPath = folder + "-start.bmp";
-    const std::string jpegPath = folder + "-dropped.jpg";
+    const std::string prefix = "/tmp/pelmark-session-" + std::to_string(getpid());
+    const std::string bmpPath = prefix + "-start.bmp";
+    const std::string jpegPath = prefix + "-dropped.jpg";
 
     BmpFixture bmp;
     bmp.width = 200;
