@@ -1,0 +1,863 @@
+// The X11 display driver: windows without window-manager decorations at the PM
+// frame's rectangle, pixels through MIT-SHM or XPutImage, and native input made
+// into the layer's input calls. PM's y axis points up; X's points down.
+#include "x11_display.h"
+
+#include "pm.h"
+#include "x11_keyboard.h"
+#include "xdnd_target.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct XWin {
+    HWND hwnd = 0;
+    Window xid = None;
+    PmWindowInfo info{};
+    RECTL rect{};             // desktop coordinates, as the core last set them
+    bool shown = false;
+    bool viewable = false;
+    bool wantFocus = false;
+    bool wantGrab = false;
+    bool settled = false;     // the server has the position the core asked for
+    bool corrected = false;   // moved back once after the window manager placed it
+    XShmSegmentInfo shm{};
+    XImage *shmImage = nullptr;
+    Pixmap iconPixmap = None, iconMask = None;
+
+    LONG Width() const { return std::max<LONG>(1, rect.xRight - rect.xLeft); }
+    LONG Height() const { return std::max<LONG>(1, rect.yTop - rect.yBottom); }
+};
+
+struct Atoms {
+    Atom wmProtocols, wmDelete, netWmName, utf8String, netWmIconName, netWmIcon, netWmPid, motifHints,
+        netWmWindowType, typeNormal, typeDialog, typePopupMenu, netWmState, stateSkipTaskbar, netActiveWindow,
+        netMoveResize, netSupported, netSupportingWmCheck;
+};
+
+struct X11 {
+    Display *dpy = nullptr;
+    int screen = 0;
+    Window root = None;
+    Visual *visual = nullptr;
+    int depth = 0;
+    Colormap colormap = None;
+    bool directPixels = false;   // the visual takes 0x00RRGGBB as it is
+    bool shm = false;
+    GC gc = nullptr;
+    LONG cx = 0, cy = 0;
+    Atoms atoms{};
+    std::vector<XWin *> windows;
+    std::set<unsigned> keysDown;
+    Time lastTime = CurrentTime;
+    std::unique_ptr<XdndTarget> dnd;
+};
+
+X11 x;
+bool ioErrorSeen = false;
+int lastErrorCode = 0;
+
+int IgnoreErrors(Display *, XErrorEvent *e)
+{
+    lastErrorCode = e->error_code;
+    return 0;
+}
+
+int QuietIoError(Display *) { return 0; }
+
+void NoteIoError(Display *, void *) { ioErrorSeen = true; }
+
+bool Usable() { return x.dpy && !ioErrorSeen; }
+
+XWin *Find(Window xid)
+{
+    for (XWin *w : x.windows)
+        if (w->xid == xid)
+            return w;
+    return nullptr;
+}
+
+XWin *FindByHwnd(HWND hwnd)
+{
+    for (XWin *w : x.windows)
+        if (w->hwnd == hwnd)
+            return w;
+    return nullptr;
+}
+
+// X position of the window's top-left corner.
+int XLeft(const XWin *w) { return int(w->rect.xLeft); }
+int XTop(const XWin *w) { return int(x.cy - w->rect.yTop); }
+
+Window SupportingWindowManager()
+{
+    auto windowProperty = [](Window on) -> Window {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        Window result = None;
+        if (XGetWindowProperty(x.dpy, on, x.atoms.netSupportingWmCheck, 0, 1, False, XA_WINDOW, &type, &format,
+                               &count, &after, &data) == Success &&
+            data && type == XA_WINDOW && format == 32 && count == 1)
+            result = Window(reinterpret_cast<long *>(data)[0]);
+        if (data)
+            XFree(data);
+        return result;
+    };
+    Window check = windowProperty(x.root);
+    return check != None && windowProperty(check) == check ? check : None;
+}
+
+bool WindowManagerSupports(Atom feature)
+{
+    if (SupportingWindowManager() == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(x.dpy, x.root, x.atoms.netSupported, 0, 4096, False, XA_ATOM, &type, &format, &count,
+                           &after, &data) == Success &&
+        data && type == XA_ATOM && format == 32) {
+        const long *list = reinterpret_cast<const long *>(data);
+        found = std::find(list, list + count, long(feature)) != list + count;
+    }
+    if (data)
+        XFree(data);
+    return found;
+}
+
+void SetAtomProperty(Window xid, Atom property, const std::vector<Atom> &values)
+{
+    std::vector<long> longs(values.begin(), values.end());
+    XChangeProperty(x.dpy, xid, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(longs.data()), int(longs.size()));
+}
+
+void SetSizeHints(XWin *w)
+{
+    if (w->info.kind == PmWindowPopup)
+        return;
+    XSizeHints *hints = XAllocSizeHints();
+    if (!hints)
+        return;
+    hints->flags = USPosition | PPosition | USSize | PSize | PMinSize | PMaxSize | PWinGravity;
+    hints->x = XLeft(w);
+    hints->y = XTop(w);
+    hints->width = hints->min_width = hints->max_width = int(w->Width());
+    hints->height = hints->min_height = hints->max_height = int(w->Height());
+    hints->win_gravity = StaticGravity;
+    XSetWMNormalHints(x.dpy, w->xid, hints);
+    XFree(hints);
+}
+
+void SendToRoot(Window about, Atom type, long l0, long l1, long l2, long l3, long l4)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.display = x.dpy;
+    e.xclient.window = about;
+    e.xclient.message_type = type;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = l0;
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[3] = l3;
+    e.xclient.data.l[4] = l4;
+    XSendEvent(x.dpy, x.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+void Focus(XWin *w)
+{
+    w->wantFocus = false;
+    if (w->info.kind != PmWindowPopup && WindowManagerSupports(x.atoms.netActiveWindow))
+        SendToRoot(w->xid, x.atoms.netActiveWindow, 1, long(x.lastTime), 0, 0, 0);
+    else
+        XSetInputFocus(x.dpy, w->xid, RevertToParent, CurrentTime);
+}
+
+void Grab(XWin *w)
+{
+    int result = XGrabPointer(x.dpy, w->xid, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                              GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    w->wantGrab = result == GrabNotViewable;
+}
+
+void FreeShmImage(XWin *w)
+{
+    if (!w->shmImage)
+        return;
+    XShmDetach(x.dpy, &w->shm);
+    XSync(x.dpy, False);
+    XDestroyImage(w->shmImage);
+    shmdt(w->shm.shmaddr);
+    w->shmImage = nullptr;
+    w->shm = XShmSegmentInfo{};
+}
+
+XImage *ShmImageFor(XWin *w, LONG width, LONG height)
+{
+    if (w->shmImage && w->shmImage->width == width && w->shmImage->height == height)
+        return w->shmImage;
+    FreeShmImage(w);
+    XImage *image = XShmCreateImage(x.dpy, x.visual, unsigned(x.depth), ZPixmap, nullptr, &w->shm,
+                                    unsigned(width), unsigned(height));
+    if (!image)
+        return nullptr;
+    w->shm.shmid = shmget(IPC_PRIVATE, size_t(image->bytes_per_line) * size_t(height), IPC_CREAT | 0600);
+    if (w->shm.shmid < 0) {
+        XDestroyImage(image);
+        return nullptr;
+    }
+    w->shm.shmaddr = image->data = static_cast<char *>(shmat(w->shm.shmid, nullptr, 0));
+    shmctl(w->shm.shmid, IPC_RMID, nullptr);
+    if (w->shm.shmaddr == reinterpret_cast<char *>(-1)) {
+        image->data = nullptr;
+        XDestroyImage(image);
+        w->shm = XShmSegmentInfo{};
+        return nullptr;
+    }
+    w->shm.readOnly = False;
+    lastErrorCode = 0;
+    XShmAttach(x.dpy, &w->shm);
+    XSync(x.dpy, False);
+    if (lastErrorCode) {
+        // The server cannot reach our memory (another machine, say): plain requests from now on.
+        x.shm = false;
+        XDestroyImage(image);
+        shmdt(w->shm.shmaddr);
+        w->shm = XShmSegmentInfo{};
+        return nullptr;
+    }
+    w->shmImage = image;
+    return image;
+}
+
+unsigned long PixelValue(uint32_t rgb)
+{
+    auto scale = [](unsigned value, unsigned long mask) -> unsigned long {
+        if (!mask)
+            return 0;
+        int shift = __builtin_ctzl(mask);
+        unsigned long max = mask >> shift;
+        return ((value * max + 127) / 255) << shift;
+    };
+    return scale((rgb >> 16) & 0xFF, x.visual->red_mask) | scale((rgb >> 8) & 0xFF, x.visual->green_mask) |
+           scale(rgb & 0xFF, x.visual->blue_mask);
+}
+
+// Desktop coordinates of an X root point.
+LONG DesktopY(int rootY) { return x.cy - 1 - rootY; }
+
+USHORT Modifiers(unsigned state)
+{
+    USHORT m = 0;
+    if (state & ShiftMask)
+        m |= KC_SHIFT;
+    if (state & ControlMask)
+        m |= KC_CTRL;
+    if (state & Mod1Mask)
+        m |= KC_ALT;
+    return m;
+}
+
+void CheckPosition(XWin *w)
+{
+    int rx = 0, ry = 0;
+    Window child = None;
+    if (!XTranslateCoordinates(x.dpy, w->xid, x.root, 0, 0, &rx, &ry, &child))
+        return;
+    const bool same = rx == XLeft(w) && ry == XTop(w);
+    if (!w->settled) {
+        if (same) {
+            w->settled = true;
+        } else if (w->viewable && !w->corrected && w->info.kind != PmWindowPopup) {
+            w->corrected = true;
+            XMoveWindow(x.dpy, w->xid, XLeft(w), XTop(w));
+        }
+        return;
+    }
+    if (same)
+        return;
+    const LONG cx = w->rect.xRight - w->rect.xLeft, cy = w->rect.yTop - w->rect.yBottom;
+    const LONG left = rx, bottom = x.cy - ry - cy;
+    w->rect = RECTL{left, bottom, left + cx, bottom + cy};
+    PmInputMoved(w->hwnd, left, bottom);
+}
+
+void KeyEvent(XKeyEvent &e, bool up)
+{
+    KeySym keysym = NoSymbol;
+    char text[32];
+    XLookupString(&e, text, sizeof text, &keysym, nullptr);
+    PmKeyEvent key = PmX11TranslateKey(keysym, e.state, e.keycode, up);
+    if (up) {
+        // Without detectable auto-repeat a repeat is a release and a press at the same time.
+        if (XEventsQueued(x.dpy, QueuedAfterReading)) {
+            XEvent next;
+            XPeekEvent(x.dpy, &next);
+            if (next.type == KeyPress && next.xkey.keycode == e.keycode && next.xkey.time == e.time)
+                return;
+        }
+        x.keysDown.erase(e.keycode);
+    } else {
+        key.repeat = !x.keysDown.insert(e.keycode).second;
+    }
+    PmInputKey(key);
+}
+
+void PointerButton(const XButtonEvent &e, bool down)
+{
+    static const int kButtons[] = {0, 1, 3, 2};   // X's middle is PM's button 3, X's right PM's 2
+    if (e.button < 1 || e.button > 3)
+        return;
+    PmInputPointer(down ? PmPointerDown : PmPointerUp, kButtons[e.button], e.x_root, DesktopY(e.y_root),
+                   Modifiers(e.state));
+}
+
+bool HandleEvent(XEvent &e)
+{
+    if (x.dnd && x.dnd->HandleEvent(e))
+        return true;
+    XWin *w = Find(e.xany.window);
+    switch (e.type) {
+    case KeyPress:
+    case KeyRelease:
+        x.lastTime = e.xkey.time;
+        KeyEvent(e.xkey, e.type == KeyRelease);
+        return true;
+    case ButtonPress:
+    case ButtonRelease:
+        x.lastTime = e.xbutton.time;
+        PointerButton(e.xbutton, e.type == ButtonPress);
+        return true;
+    case MotionNotify:
+        x.lastTime = e.xmotion.time;
+        PmInputPointer(PmPointerMove, 0, e.xmotion.x_root, DesktopY(e.xmotion.y_root), Modifiers(e.xmotion.state));
+        return true;
+    case Expose:
+        if (w) {
+            const LONG h = w->Height();
+            RECTL r{e.xexpose.x, h - (e.xexpose.y + e.xexpose.height), e.xexpose.x + e.xexpose.width,
+                    h - e.xexpose.y};
+            PmInputExpose(w->hwnd, &r);
+        }
+        return true;
+    case ConfigureNotify:
+        if ((w = Find(e.xconfigure.window)))
+            CheckPosition(w);
+        return false;
+    case MapNotify:
+        if ((w = Find(e.xmap.window))) {
+            w->viewable = true;
+            CheckPosition(w);
+            if (w->wantFocus)
+                Focus(w);
+            if (w->wantGrab)
+                Grab(w);
+        }
+        return false;
+    case UnmapNotify:
+        if ((w = Find(e.xunmap.window)))
+            w->viewable = false;
+        return false;
+    case FocusIn:
+        if (w && w->info.kind != PmWindowPopup && e.xfocus.detail != NotifyPointer &&
+            e.xfocus.detail != NotifyInferior && e.xfocus.mode != NotifyGrab && e.xfocus.mode != NotifyUngrab) {
+            PmInputActivate(w->hwnd);
+            return true;
+        }
+        return false;
+    case ClientMessage:
+        if (w && e.xclient.message_type == x.atoms.wmProtocols && e.xclient.format == 32 &&
+            Atom(e.xclient.data.l[0]) == x.atoms.wmDelete) {
+            PmInputCloseRequest(w->hwnd);
+            return true;
+        }
+        return false;
+    case PropertyNotify:
+        x.lastTime = e.xproperty.time;
+        return false;
+    case MappingNotify:
+        XRefreshKeyboardMapping(&e.xmapping);
+        return false;
+    default:
+        return false;
+    }
+}
+
+// Handles every event already queued or readable; true when one was input.
+bool HandlePending()
+{
+    bool handled = false;
+    while (Usable() && XPending(x.dpy) > 0) {
+        XEvent e;
+        XNextEvent(x.dpy, &e);
+        if (HandleEvent(e))
+            handled = true;
+    }
+    if (x.dnd && x.dnd->CheckDeadline())
+        handled = true;
+    return handled;
+}
+
+bool Open()
+{
+    ioErrorSeen = false;
+    Display *dpy = XOpenDisplay(nullptr);
+    if (!dpy)
+        return false;
+    x = X11();
+    x.dpy = dpy;
+    XSetErrorHandler(IgnoreErrors);
+    XSetIOErrorHandler(QuietIoError);
+    XSetIOErrorExitHandler(dpy, NoteIoError, nullptr);
+    // A write to a server that has gone must end the loop, not the process.
+    struct sigaction old{};
+    if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+        std::signal(SIGPIPE, SIG_IGN);
+
+    x.screen = DefaultScreen(dpy);
+    x.root = RootWindow(dpy, x.screen);
+    x.cx = DisplayWidth(dpy, x.screen);
+    x.cy = DisplayHeight(dpy, x.screen);
+    XVisualInfo info{};
+    if (XMatchVisualInfo(dpy, x.screen, 24, TrueColor, &info) && info.red_mask == 0xFF0000 &&
+        info.green_mask == 0xFF00 && info.blue_mask == 0xFF) {
+        x.visual = info.visual;
+        x.depth = 24;
+        int formats = 0;
+        XPixmapFormatValues *list = XListPixmapFormats(dpy, &formats);
+        for (int i = 0; list && i < formats; ++i)
+            if (list[i].depth == 24 && list[i].bits_per_pixel == 32)
+                x.directPixels = true;
+        if (list)
+            XFree(list);
+    } else {
+        x.visual = DefaultVisual(dpy, x.screen);
+        x.depth = DefaultDepth(dpy, x.screen);
+    }
+    x.colormap = x.visual == DefaultVisual(dpy, x.screen) ? DefaultColormap(dpy, x.screen)
+                                                          : XCreateColormap(dpy, x.root, x.visual, AllocNone);
+    const uint32_t one = 1;
+    const bool littleEndian = *reinterpret_cast<const unsigned char *>(&one) == 1;
+    x.shm = x.directPixels && XShmQueryExtension(dpy) &&
+            ImageByteOrder(dpy) == (littleEndian ? LSBFirst : MSBFirst);
+
+    const char *names[] = {"WM_PROTOCOLS",
+                           "WM_DELETE_WINDOW",
+                           "_NET_WM_NAME",
+                           "UTF8_STRING",
+                           "_NET_WM_ICON_NAME",
+                           "_NET_WM_ICON",
+                           "_NET_WM_PID",
+                           "_MOTIF_WM_HINTS",
+                           "_NET_WM_WINDOW_TYPE",
+                           "_NET_WM_WINDOW_TYPE_NORMAL",
+                           "_NET_WM_WINDOW_TYPE_DIALOG",
+                           "_NET_WM_WINDOW_TYPE_POPUP_MENU",
+                           "_NET_WM_STATE",
+                           "_NET_WM_STATE_SKIP_TASKBAR",
+                           "_NET_ACTIVE_WINDOW",
+                           "_NET_WM_MOVERESIZE",
+                           "_NET_SUPPORTED",
+                           "_NET_SUPPORTING_WM_CHECK"};
+    constexpr int kAtoms = sizeof names / sizeof names[0];
+    static_assert(kAtoms * sizeof(Atom) == sizeof(Atoms));
+    XInternAtoms(dpy, const_cast<char **>(names), kAtoms, False, reinterpret_cast<Atom *>(&x.atoms));
+
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(dpy, True, &supported);
+    x.dnd = std::make_unique<XdndTarget>(dpy, x.cy, [](Window xid) { return Find(xid) != nullptr; });
+    return true;
+}
+
+void Close()
+{
+    if (!x.dpy)
+        return;
+    if (ioErrorSeen) {
+        // Xlib must not be used again on a broken connection; the memory goes with the process.
+        (void)x.dnd.release();
+        x.windows.clear();
+        x.dpy = nullptr;
+        return;
+    }
+    x.dnd.reset();
+    for (XWin *w : x.windows) {
+        FreeShmImage(w);
+        XDestroyWindow(x.dpy, w->xid);
+        delete w;
+    }
+    x.windows.clear();
+    if (x.gc)
+        XFreeGC(x.dpy, x.gc);
+    XCloseDisplay(x.dpy);
+    x = X11();
+}
+
+void ScreenSize(LONG *cx, LONG *cy)
+{
+    *cx = x.cx;
+    *cy = x.cy;
+}
+
+std::string Hostname()
+{
+    char name[256] = {};
+    gethostname(name, sizeof name - 1);
+    return name;
+}
+
+void *CreateWindow(HWND hwnd, const RECTL *rect, const PmWindowInfo *info)
+{
+    if (!Usable())
+        return nullptr;
+    auto *w = new XWin;
+    w->hwnd = hwnd;
+    w->info = *info;
+    w->rect = *rect;
+    XSetWindowAttributes attributes{};
+    attributes.background_pixmap = None;
+    attributes.border_pixel = 0;
+    attributes.colormap = x.colormap;
+    attributes.override_redirect = info->kind == PmWindowPopup;
+    attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                            PointerMotionMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
+    w->xid = XCreateWindow(x.dpy, x.root, XLeft(w), XTop(w), unsigned(w->Width()), unsigned(w->Height()), 0, x.depth,
+                           InputOutput, x.visual,
+                           CWBackPixmap | CWBorderPixel | CWColormap | CWOverrideRedirect | CWEventMask, &attributes);
+    if (!w->xid) {
+        delete w;
+        return nullptr;
+    }
+    if (!x.gc)
+        x.gc = XCreateGC(x.dpy, w->xid, 0, nullptr);
+    x.windows.push_back(w);
+
+    XClassHint classHint{const_cast<char *>("pelmark"), const_cast<char *>("Pelmark")};
+    XSetClassHint(x.dpy, w->xid, &classHint);
+    long pid = long(getpid());
+    XChangeProperty(x.dpy, w->xid, x.atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char *>(&pid), 1);
+    std::string host = Hostname();
+    XChangeProperty(x.dpy, w->xid, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(host.data()), int(host.size()));
+    x.dnd->MakeAware(w->xid);
+    if (info->kind == PmWindowPopup) {
+        SetAtomProperty(w->xid, x.atoms.netWmWindowType, {x.atoms.typePopupMenu});
+        return w;
+    }
+    Atom protocols[] = {x.atoms.wmDelete};
+    XSetWMProtocols(x.dpy, w->xid, protocols, 1);
+    // The layer draws the frame: no decorations (flags: decorations given; decorations: none).
+    long motif[5] = {2, 0, 0, 0, 0};
+    XChangeProperty(x.dpy, w->xid, x.atoms.motifHints, x.atoms.motifHints, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char *>(motif), 5);
+    XWMHints *hints = XAllocWMHints();
+    if (hints) {
+        hints->flags = InputHint | StateHint;
+        hints->input = True;
+        hints->initial_state = NormalState;
+        XSetWMHints(x.dpy, w->xid, hints);
+        XFree(hints);
+    }
+    SetSizeHints(w);
+    if (info->kind == PmWindowDialog) {
+        SetAtomProperty(w->xid, x.atoms.netWmWindowType, {x.atoms.typeDialog});
+        if (XWin *owner = FindByHwnd(info->owner))
+            XSetTransientForHint(x.dpy, w->xid, owner->xid);
+    } else {
+        SetAtomProperty(w->xid, x.atoms.netWmWindowType, {x.atoms.typeNormal});
+    }
+    if (!info->taskList)
+        SetAtomProperty(w->xid, x.atoms.netWmState, {x.atoms.stateSkipTaskbar});
+    return w;
+}
+
+void DestroyWindow(void *window)
+{
+    auto *w = static_cast<XWin *>(window);
+    x.windows.erase(std::remove(x.windows.begin(), x.windows.end(), w), x.windows.end());
+    if (Usable()) {
+        FreeShmImage(w);
+        if (w->iconPixmap)
+            XFreePixmap(x.dpy, w->iconPixmap);
+        if (w->iconMask)
+            XFreePixmap(x.dpy, w->iconMask);
+        XDestroyWindow(x.dpy, w->xid);
+    }
+    delete w;
+}
+
+void SetWindowRect(void *window, const RECTL *rect)
+{
+    auto *w = static_cast<XWin *>(window);
+    if (!Usable())
+        return;
+    w->rect = *rect;
+    w->settled = false;
+    w->corrected = false;
+    SetSizeHints(w);
+    XMoveResizeWindow(x.dpy, w->xid, XLeft(w), XTop(w), unsigned(w->Width()), unsigned(w->Height()));
+}
+
+void ShowWindow(void *window, bool show)
+{
+    auto *w = static_cast<XWin *>(window);
+    if (!Usable() || w->shown == show)
+        return;
+    w->shown = show;
+    if (show) {
+        w->settled = false;
+        w->corrected = false;
+        // A window shown takes the focus, as window managers give it; the core may
+        // have activated it before it existed here.
+        w->wantFocus = w->info.kind != PmWindowPopup;
+        SetSizeHints(w);
+        XMapWindow(x.dpy, w->xid);
+    } else {
+        w->wantFocus = false;
+        if (w->info.kind == PmWindowPopup)
+            XUnmapWindow(x.dpy, w->xid);
+        else
+            XWithdrawWindow(x.dpy, w->xid, x.screen);
+    }
+}
+
+void RaiseWindow(void *window, bool activate)
+{
+    auto *w = static_cast<XWin *>(window);
+    if (!Usable())
+        return;
+    XRaiseWindow(x.dpy, w->xid);
+    if (!activate || w->info.kind == PmWindowPopup)
+        return;
+    if (w->viewable)
+        Focus(w);
+    else
+        w->wantFocus = true;
+}
+
+std::string Latin1(const std::string &utf8)
+{
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out.push_back(char(c));
+            i += 1;
+        } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
+            unsigned code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
+            out.push_back(code < 0x100 ? char(code) : '?');
+            i += 2;
+        } else {
+            out.push_back('?');
+            for (i += 1; i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80; ++i) {
+            }
+        }
+    }
+    return out;
+}
+
+void SetTitle(void *window, const char *utf8)
+{
+    auto *w = static_cast<XWin *>(window);
+    if (!Usable() || !utf8)
+        return;
+    std::string title(utf8);
+    title = title.substr(0, title.find_first_of("\r\n"));
+    for (Atom property : {x.atoms.netWmName, x.atoms.netWmIconName})
+        XChangeProperty(x.dpy, w->xid, property, x.atoms.utf8String, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(title.data()), int(title.size()));
+    std::string latin1 = Latin1(title);
+    for (Atom property : {Atom(XA_WM_NAME), Atom(XA_WM_ICON_NAME)})
+        XChangeProperty(x.dpy, w->xid, property, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(latin1.data()), int(latin1.size()));
+}
+
+void SetIcon(void *window, const PmIconImage *icon)
+{
+    auto *w = static_cast<XWin *>(window);
+    if (!Usable() || !icon || icon->width <= 0 || icon->height <= 0 || icon->width > 1024 || icon->height > 1024)
+        return;
+    const size_t count = size_t(icon->width) * size_t(icon->height);
+    std::vector<long> data{long(icon->width), long(icon->height)};
+    data.insert(data.end(), icon->pixels, icon->pixels + count);
+    XChangeProperty(x.dpy, w->xid, x.atoms.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char *>(data.data()), int(data.size()));
+
+    // The older hints: a pixmap and a mask, for window managers without _NET_WM_ICON.
+    if (!x.directPixels || DefaultDepth(x.dpy, x.screen) != 24)
+        return;
+    std::vector<uint32_t> pixels(icon->pixels, icon->pixels + count);
+    const int rowBytes = int((icon->width + 7) / 8);
+    std::vector<char> maskBits(size_t(rowBytes) * size_t(icon->height), 0);
+    for (LONG row = 0; row < icon->height; ++row)
+        for (LONG col = 0; col < icon->width; ++col)
+            if (pixels[size_t(row * icon->width + col)] >> 24 >= 0x80)
+                maskBits[size_t(row * rowBytes + col / 8)] |= char(1 << (col % 8));
+    if (w->iconPixmap)
+        XFreePixmap(x.dpy, w->iconPixmap);
+    if (w->iconMask)
+        XFreePixmap(x.dpy, w->iconMask);
+    w->iconPixmap = XCreatePixmap(x.dpy, x.root, unsigned(icon->width), unsigned(icon->height), 24);
+    w->iconMask = XCreateBitmapFromData(x.dpy, x.root, maskBits.data(), unsigned(icon->width),
+                                        unsigned(icon->height));
+    XImage *image = XCreateImage(x.dpy, DefaultVisual(x.dpy, x.screen), 24, ZPixmap, 0,
+                                 reinterpret_cast<char *>(pixels.data()), unsigned(icon->width),
+                                 unsigned(icon->height), 32, int(icon->width * 4));
+    if (image) {
+        GC gc = XCreateGC(x.dpy, w->iconPixmap, 0, nullptr);
+        XPutImage(x.dpy, w->iconPixmap, gc, image, 0, 0, 0, 0, unsigned(icon->width), unsigned(icon->height));
+        XFreeGC(x.dpy, gc);
+        image->data = nullptr;
+        XDestroyImage(image);
+    }
+    XWMHints *hints = XGetWMHints(x.dpy, w->xid);
+    if (!hints)
+        hints = XAllocWMHints();
+    if (hints) {
+        hints->flags |= IconPixmapHint | IconMaskHint;
+        hints->icon_pixmap = w->iconPixmap;
+        hints->icon_mask = w->iconMask;
+        XSetWMHints(x.dpy, w->xid, hints);
+        XFree(hints);
+    }
+}
+
+void Present(void *window, const uint32_t *pixels, LONG width, LONG height, int stride, const RECTL *rect)
+{
+    auto *w = static_cast<XWin *>(window);
+    if (!Usable() || !pixels || width <= 0 || height <= 0)
+        return;
+    const LONG left = std::max<LONG>(0, rect->xLeft), right = std::min(width, rect->xRight);
+    const LONG bottom = std::max<LONG>(0, rect->yBottom), top = std::min(height, rect->yTop);
+    if (left >= right || bottom >= top)
+        return;
+    const int sx = int(left), sy = int(height - top);
+    const unsigned cw = unsigned(right - left), ch = unsigned(top - bottom);
+    auto row = [&](LONG y) {
+        return reinterpret_cast<const uint32_t *>(reinterpret_cast<const char *>(pixels) + size_t(y) * size_t(stride));
+    };
+    if (x.shm) {
+        if (XImage *image = ShmImageFor(w, width, height)) {
+            for (LONG y = sy; y < sy + LONG(ch); ++y)
+                std::memcpy(image->data + size_t(y) * size_t(image->bytes_per_line) + size_t(sx) * 4,
+                            row(y) + sx, size_t(cw) * 4);
+            XShmPutImage(x.dpy, w->xid, x.gc, image, sx, sy, sx, sy, cw, ch, False);
+            // The segment is written again at the next present: let the server finish reading it.
+            XSync(x.dpy, False);
+            return;
+        }
+    }
+    if (x.directPixels) {
+        XImage *image = XCreateImage(x.dpy, x.visual, unsigned(x.depth), ZPixmap, 0,
+                                     const_cast<char *>(reinterpret_cast<const char *>(pixels)), unsigned(width),
+                                     unsigned(height), 32, stride);
+        if (!image)
+            return;
+        image->byte_order = LSBFirst;
+        const uint32_t one = 1;
+        if (*reinterpret_cast<const unsigned char *>(&one) != 1)
+            image->byte_order = MSBFirst;
+        XPutImage(x.dpy, w->xid, x.gc, image, sx, sy, sx, sy, cw, ch);
+        image->data = nullptr;
+        XDestroyImage(image);
+        XFlush(x.dpy);
+        return;
+    }
+    XImage *image = XCreateImage(x.dpy, x.visual, unsigned(x.depth), ZPixmap, 0, nullptr, cw, ch, 32, 0);
+    if (!image)
+        return;
+    image->data = static_cast<char *>(std::malloc(size_t(image->bytes_per_line) * ch));
+    if (image->data) {
+        for (unsigned y = 0; y < ch; ++y)
+            for (unsigned c = 0; c < cw; ++c)
+                XPutPixel(image, int(c), int(y), PixelValue(row(sy + LONG(y))[sx + LONG(c)]));
+        XPutImage(x.dpy, w->xid, x.gc, image, 0, 0, sx, sy, cw, ch);
+    }
+    XDestroyImage(image);
+    XFlush(x.dpy);
+}
+
+void SetCapture(void *window)
+{
+    if (!Usable())
+        return;
+    for (XWin *w : x.windows)
+        w->wantGrab = false;
+    if (window)
+        Grab(static_cast<XWin *>(window));
+    else
+        XUngrabPointer(x.dpy, CurrentTime);
+}
+
+bool BeginMove(void *window, LONG, LONG)
+{
+    auto *w = static_cast<XWin *>(window);
+    if (!Usable() || !WindowManagerSupports(x.atoms.netMoveResize))
+        return false;
+    Window root = None, child = None;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    // The press may have been queued for a while: only a button still held can move.
+    if (!XQueryPointer(x.dpy, x.root, &root, &child, &rx, &ry, &wx, &wy, &mask) || !(mask & Button1Mask))
+        return false;
+    XUngrabPointer(x.dpy, CurrentTime);
+    constexpr long kMove = 8;
+    SendToRoot(w->xid, x.atoms.netMoveResize, rx, ry, kMove, 1, 1);
+    XFlush(x.dpy);
+    w->settled = true;
+    return true;
+}
+
+bool WaitInput(bool block)
+{
+    if (!Usable())
+        return false;
+    bool handled = HandlePending();
+    while (block && !handled && Usable()) {
+        XFlush(x.dpy);
+        // Writing may have read events off the socket already: poll only when none is queued.
+        if (XEventsQueued(x.dpy, QueuedAfterReading) == 0) {
+            pollfd fd{ConnectionNumber(x.dpy), POLLIN, 0};
+            if (poll(&fd, 1, x.dnd ? x.dnd->MillisecondsToDeadline() : -1) < 0 && errno != EINTR)
+                return false;
+        }
+        handled = HandlePending();
+    }
+    if (Usable())
+        XFlush(x.dpy);
+    return Usable();
+}
+
+const DisplayDriver x11Driver = {
+    "x11",     Open,    Close,      ScreenSize, CreateWindow, DestroyWindow, SetWindowRect, ShowWindow,
+    RaiseWindow, SetTitle, SetIcon, Present,    SetCapture,   BeginMove,     WaitInput,
+};
+
+}  // namespace
+
+const DisplayDriver *X11DisplayDriver() { return &x11Driver; }

@@ -1,0 +1,65 @@
+// The XDND (version 5) drop target of the X11 display: one drag at a time, its
+// text/uri-list fetched through the selection while the event loop goes on.
+#ifndef PM_DRIVERS_XDND_TARGET_H
+#define PM_DRIVERS_XDND_TARGET_H
+
+#include "pm.h"
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+enum class XdndProposal { Copy, Move, Link, Ask, Other };
+
+// The drag operation for the modifiers held and the source's proposed action.
+USHORT PmXdndOperation(bool shift, bool ctrl, XdndProposal proposal);
+
+class XdndTarget {
+public:
+    // isOwnWindow tells the driver's own windows apart from drag sources.
+    XdndTarget(Display *display, LONG screenHeight, std::function<bool(Window)> isOwnWindow);
+    ~XdndTarget();
+    XdndTarget(const XdndTarget &) = delete;
+    XdndTarget &operator=(const XdndTarget &) = delete;
+
+    void MakeAware(Window window);
+    // Takes the events that belong to drags; false for any other event.
+    bool HandleEvent(const XEvent &event);
+    // Milliseconds until a transfer's time limit, or -1 when none is running.
+    int MillisecondsToDeadline() const;
+    // Gives up a transfer whose time limit has passed; true when it did.
+    bool CheckDeadline();
+    // Ends the drag without a drop, as if the source had left.
+    void Abandon();
+
+    struct Drag;
+
+private:
+    void Enter(const XClientMessageEvent &m);
+    void Position(const XClientMessageEvent &m);
+    void Leave(const XClientMessageEvent &m);
+    void Drop(const XClientMessageEvent &m);
+    void SelectionArrived(const XSelectionEvent &e);
+    void ChunkArrived(const XPropertyEvent &e);
+    bool ReadProperty(Window window, std::string &data, Atom *type);
+    void TransferDone(bool ok);
+    void Answer();
+    void FinishDrop();
+    void EndDrag(bool tellCore);
+    void SendStatus(Window source, Window target, bool accept);
+    void SendFinished(Window source, Window target, int version, bool accepted);
+    USHORT CurrentOperation(Atom action);
+    Atom atom(const char *name) const;
+
+    Display *display_;
+    LONG screenHeight_;
+    std::function<bool(Window)> isOwnWindow_;
+    std::unique_ptr<Drag> drag_;
+    struct Atoms;
+    std::unique_ptr<Atoms> atoms_;
+};
+
+#endif
