@@ -1,0 +1,154 @@
+// What the X11 tests run: a virtual X server (with or without a window manager),
+// the real viewer as a child process, and looks at both from outside through X.
+#ifndef TESTS_X11_X11_TEST_SUPPORT_H
+#define TESTS_X11_X11_TEST_SUPPORT_H
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace x11test {
+
+constexpr double kTimeout = 15.0;   // seconds; only a broken run waits this long
+
+// Polls until the condition holds; false when the time runs out.
+bool WaitFor(const std::function<bool()> &condition, double seconds = kTimeout);
+
+// An Xvfb of 1024 x 768 x 24 on a free display, with openbox when asked; both are
+// ended when the object goes.
+class VirtualScreen {
+public:
+    explicit VirtualScreen(bool windowManager);
+    ~VirtualScreen();
+    VirtualScreen(const VirtualScreen &) = delete;
+    VirtualScreen &operator=(const VirtualScreen &) = delete;
+
+    bool Ready() const { return display_ != nullptr; }
+    Display *display() const { return display_; }
+    const std::string &Name() const { return name_; }
+    int Height() const;
+
+private:
+    pid_t server_ = -1, windowManager_ = -1;
+    std::string name_;
+    std::string home_;
+    Display *display_ = nullptr;
+};
+
+// The pelmark binary with these arguments on the screen.
+class Viewer {
+public:
+    Viewer(const VirtualScreen &screen, const std::vector<std::string> &args);
+    ~Viewer();
+    Viewer(const Viewer &) = delete;
+    Viewer &operator=(const Viewer &) = delete;
+
+    pid_t Pid() const { return pid_; }
+    bool Running();
+    // Waits for the end; the exit status, or -1 when it did not end normally in time.
+    int WaitForExit(double seconds = kTimeout);
+
+private:
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
+
+struct Box {
+    int x = 0, y = 0, width = 0, height = 0;   // X root coordinates, y down
+};
+
+std::string StringProperty(Display *dpy, Window w, const char *name);
+std::vector<long> LongProperty(Display *dpy, Window w, const char *name);
+Atom AtomNamed(Display *dpy, const char *name);
+Box RootBox(Display *dpy, Window w);
+bool Viewable(Display *dpy, Window w);
+bool OverrideRedirect(Display *dpy, Window w);
+
+// A viewable window of the process that satisfies the test, or None.
+Window FindWindowOf(Display *dpy, pid_t pid, const std::function<bool(Window)> &test);
+Window WaitForWindowOf(Display *dpy, pid_t pid, const std::function<bool(Window)> &test);
+
+// The root window's pixels in the box, 0x00RRGGBB, top row first.
+std::vector<uint32_t> ScreenPixels(Display *dpy, const Box &box);
+
+// Input through XTest.
+void Key(Display *dpy, unsigned long keysym, bool press);
+void TypeKey(Display *dpy, unsigned long keysym);
+void Click(Display *dpy, int x, int y);
+
+// A picture as 0x00RRGGBB, top row first, and as a 24-bit BMP file.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int yFromTop) const { return pixels[size_t(yFromTop) * size_t(width) + size_t(x)]; }
+};
+Picture MakePicture(int width, int height, int seed);
+bool WriteBmp(const std::string &path, const Picture &picture);
+std::string ReadFile(const std::string &path);
+
+// A temporary folder, removed with its files.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string &Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+std::string FileUri(const std::string &path);
+
+// A drag source that speaks XDND version 5 as toolkits do: it owns
+// XdndSelection, lists its types and actions on its own window, and answers
+// SelectionRequest for text/uri-list (in INCR chunks when asked).
+class DragSource {
+public:
+    explicit DragSource(const std::string &displayName);
+    ~DragSource();
+    DragSource(const DragSource &) = delete;
+    DragSource &operator=(const DragSource &) = delete;
+
+    Display *display() const { return dpy_; }
+    Window window() const { return window_; }
+
+    // What the drag offers; answer false makes a source that never sends the data.
+    void Offer(const std::string &uriList, const std::vector<std::string> &actions, bool incr = false,
+               bool answer = true);
+
+    struct Reply {
+        bool arrived = false;
+        bool accepted = false;
+        std::string action;   // the atom's name, "" for None
+    };
+    void Enter(Window target);
+    Reply Position(Window target, int rootX, int rootY, const std::string &action);
+    Reply Drop(Window target);
+    void Leave(Window target);
+    void Send(Window target, const char *type, long l0, long l1, long l2, long l3, long l4);
+    // Serves requests for a while (or until a reply of the type arrives).
+    Reply Pump(const char *replyType, double seconds);
+
+    bool deleteRequested = false;
+    int dataRequests = 0;
+
+private:
+    void Serve(const XEvent &e);
+
+    Display *dpy_ = nullptr;
+    Window window_ = None;
+    std::string data_;
+    bool incr_ = false, answer_ = true;
+    Window incrRequestor_ = None;
+    Atom incrProperty_ = None;
+    size_t incrOffset_ = 0;
+    bool incrDone_ = true;
+};
+
+}  // namespace x11test
+
+#endif

@@ -1,0 +1,334 @@
+// The viewer on a real X server, with and without a window manager, seen from
+// outside through X: its window, pixels, title, keys, system menu and drops.
+// gtest before Xlib, whose macros (None, Bool) clash with its names.
+#include <gtest/gtest.h>
+
+#include "x11_test_support.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <memory>
+#include <string>
+
+using namespace x11test;
+
+namespace {
+
+constexpr const char *kTitle = "Pelmark ver.1.27c";
+constexpr int kTitleRow = 22;
+
+class X11Viewer : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        screen_ = std::make_unique<VirtualScreen>(GetParam());
+        ASSERT_TRUE(screen_->Ready()) << "Xvfb" << (GetParam() ? " with openbox" : "") << " did not start";
+        ASSERT_FALSE(dir_.Path().empty());
+        dpy_ = screen_->display();
+    }
+
+    std::string Fixture(const std::string &name, const Picture &picture)
+    {
+        std::string path = dir_.Path() + "/" + name;
+        EXPECT_TRUE(WriteBmp(path, picture));
+        return path;
+    }
+
+    // The viewer's frame once its first paint has set the title.
+    Window WaitForFrame(Viewer &viewer)
+    {
+        Window w = WaitForWindowOf(dpy_, viewer.Pid(), [&](Window w) {
+            return !OverrideRedirect(dpy_, w) && StringProperty(dpy_, w, "_NET_WM_NAME") == kTitle;
+        });
+        return w;
+    }
+
+    Window WaitForPopup(Viewer &viewer)
+    {
+        return WaitForWindowOf(dpy_, viewer.Pid(), [&](Window w) { return OverrideRedirect(dpy_, w); });
+    }
+
+    // The client area: the frame below its title row.
+    Box ClientBox(Window frame)
+    {
+        Box b = RootBox(dpy_, frame);
+        return Box{b.x, b.y + kTitleRow, b.width, b.height - kTitleRow};
+    }
+
+    // Whether the client shows the picture's pixels from (x, yFromTop) on.
+    ::testing::AssertionResult Shows(Window frame, const Picture &picture, int x = 0, int yFromTop = 0)
+    {
+        Box client = ClientBox(frame);
+        std::vector<uint32_t> pixels = ScreenPixels(dpy_, client);
+        if (pixels.size() != size_t(client.width) * size_t(client.height))
+            return ::testing::AssertionFailure() << "no screenshot";
+        for (int row = 0; row < client.height; ++row)
+            for (int col = 0; col < client.width; ++col)
+                if (pixels[size_t(row * client.width + col)] != picture.At(x + col, yFromTop + row))
+                    return ::testing::AssertionFailure() << "pixel (" << col << ", " << row << ") differs";
+        return ::testing::AssertionSuccess();
+    }
+
+    bool ClientIs(Window frame, int width, int height)
+    {
+        Box b = ClientBox(frame);
+        return b.width == width && b.height == height;
+    }
+
+    // Opens the system menu by clicking its button: a point after which every
+    // earlier input has been handled.
+    Window OpenSystemMenu(Viewer &viewer, Window frame)
+    {
+        Box b = RootBox(dpy_, frame);
+        Click(dpy_, b.x + kTitleRow / 2, b.y + kTitleRow / 2);
+        return WaitForPopup(viewer);
+    }
+
+    std::unique_ptr<VirtualScreen> screen_;
+    Display *dpy_ = nullptr;
+    TempDir dir_;
+};
+
+TEST_P(X11Viewer, ShowsThePictureOrItsRegionAtTheLowerLeft)
+{
+    const Picture picture = MakePicture(160, 100, 1);
+    const std::string path = Fixture("first.bmp", picture);
+    struct Case {
+        std::vector<std::string> args;
+        int width, height;   // of the client
+        int x, yFromTop;     // the picture's pixel at the client's top-left corner
+    } cases[] = {
+        {{path}, 160, 100, 0, 0},
+        {{path, "-r10_20_50_40"}, 50, 40, 10, 100 - 20 - 40},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.size() == 1 ? "whole picture" : c.args[1]);
+        Viewer viewer(*screen_, c.args);
+        Window frame = WaitForFrame(viewer);
+        ASSERT_NE(frame, None);
+        Box b = RootBox(dpy_, frame);
+        EXPECT_EQ(b.x, 0);
+        EXPECT_EQ(b.y + b.height, screen_->Height());
+        EXPECT_TRUE(WaitFor([&] { return ClientIs(frame, c.width, c.height) && Shows(frame, picture, c.x, c.yFromTop); }))
+            << Shows(frame, picture, c.x, c.yFromTop).message();
+        EXPECT_EQ(StringProperty(dpy_, frame, "WM_NAME"), kTitle);
+        EXPECT_EQ(StringProperty(dpy_, frame, "WM_CLASS"), std::string("pelmark\0Pelmark\0", 16));
+        std::vector<long> motif = LongProperty(dpy_, frame, "_MOTIF_WM_HINTS");
+        ASSERT_GE(motif.size(), 3u);
+        EXPECT_EQ(motif[2], 0) << "no decorations";
+        std::vector<long> icon = LongProperty(dpy_, frame, "_NET_WM_ICON");
+        ASSERT_GE(icon.size(), 2u + 32 * 32);
+        EXPECT_EQ(icon[0], 32);
+        EXPECT_EQ(icon[1], 32);
+        EXPECT_EQ(LongProperty(dpy_, frame, "XdndAware"), std::vector<long>{5});
+        TypeKey(dpy_, XK_Return);
+        EXPECT_EQ(viewer.WaitForExit(), 0);
+    }
+}
+
+TEST_P(X11Viewer, ClosesOnlyWhenEnterIsReleased)
+{
+    Viewer viewer(*screen_, {Fixture("first.bmp", MakePicture(120, 80, 2))});
+    Window frame = WaitForFrame(viewer);
+    ASSERT_NE(frame, None);
+    for (unsigned long key : {XK_Tab, XK_Left, XK_Up, XK_Right, XK_Down, XK_KP_Enter, XK_Prior, XK_Next})
+        TypeKey(dpy_, key);
+    Key(dpy_, XK_Return, true);
+    ASSERT_NE(OpenSystemMenu(viewer, frame), None);
+    EXPECT_TRUE(viewer.Running()) << "a key other than the release of Enter closed the viewer";
+    Key(dpy_, XK_Escape, true);
+    Key(dpy_, XK_Escape, false);
+    EXPECT_TRUE(WaitFor([&] { return FindWindowOf(dpy_, viewer.Pid(), [&](Window w) { return OverrideRedirect(dpy_, w); }) == None; }));
+    // The release of an Enter pressed before the menu opened still closes.
+    Key(dpy_, XK_Return, false);
+    EXPECT_EQ(viewer.WaitForExit(), 0);
+}
+
+TEST_P(X11Viewer, AboutBoxFromTheSystemMenuClosesWithEnter)
+{
+    Viewer viewer(*screen_, {Fixture("first.bmp", MakePicture(200, 120, 3))});
+    Window frame = WaitForFrame(viewer);
+    ASSERT_NE(frame, None);
+    Window menu = OpenSystemMenu(viewer, frame);
+    ASSERT_NE(menu, None);
+    Box m = RootBox(dpy_, menu);
+    Click(dpy_, m.x + m.width / 2, m.y + m.height - 10);   // "About This", the last item
+    auto isDialog = [&](Window w) {
+        std::vector<long> type = LongProperty(dpy_, w, "_NET_WM_WINDOW_TYPE");
+        return !type.empty() && Atom(type[0]) == AtomNamed(dpy_, "_NET_WM_WINDOW_TYPE_DIALOG");
+    };
+    Window about = WaitForWindowOf(dpy_, viewer.Pid(), isDialog);
+    ASSERT_NE(about, None);
+    Window owner = None;
+    EXPECT_TRUE(XGetTransientForHint(dpy_, about, &owner));
+    EXPECT_EQ(owner, frame);
+    EXPECT_EQ(FindWindowOf(dpy_, viewer.Pid(), [&](Window w) { return OverrideRedirect(dpy_, w); }), Window(None));
+    TypeKey(dpy_, XK_Return);
+    EXPECT_TRUE(WaitFor([&] { return FindWindowOf(dpy_, viewer.Pid(), isDialog) == None; }));
+    ASSERT_NE(OpenSystemMenu(viewer, frame), None);
+    EXPECT_TRUE(viewer.Running()) << "the Enter that closed the About box closed the viewer";
+    TypeKey(dpy_, XK_Escape);
+    TypeKey(dpy_, XK_Return);
+    EXPECT_EQ(viewer.WaitForExit(), 0);
+}
+
+TEST_P(X11Viewer, FileDropsReplaceThePictureAndLeaveTheFilesAlone)
+{
+    const Picture first = MakePicture(160, 100, 4), second = MakePicture(120, 90, 5), third = MakePicture(100, 70, 6);
+    const std::string firstPath = Fixture("first.bmp", first);
+    const std::string secondPath = Fixture("second.bmp", second);
+    const std::string thirdPath = Fixture("Bild mit Lücke – ü.bmp", third);
+    const std::string secondBytes = ReadFile(secondPath), thirdBytes = ReadFile(thirdPath);
+    Viewer viewer(*screen_, {firstPath});
+    Window frame = WaitForFrame(viewer);
+    ASSERT_NE(frame, None);
+    DragSource source(screen_->Name());
+    ASSERT_NE(source.display(), nullptr);
+
+    struct Drag {
+        const char *what;
+        std::string path;
+        unsigned long modifier;              // held through XTest, or 0
+        std::vector<std::string> actions;    // as listed; the first is proposed
+        bool accepted;
+        const Picture *shown;
+    } drags[] = {
+        {"a plain drag", secondPath, 0, {"XdndActionCopy", "XdndActionMove", "XdndActionLink"}, true, &second},
+        {"a Ctrl drag", firstPath, XK_Control_L, {"XdndActionCopy"}, false, &second},
+        {"a Shift drag of a name with spaces and letters beyond ASCII", thirdPath, XK_Shift_L, {"XdndActionMove"},
+         true, &third},
+        {"a Ctrl+Shift drag", secondPath, XK_Control_L, {"XdndActionLink"}, false, &third},
+    };
+    for (const Drag &d : drags) {
+        SCOPED_TRACE(d.what);
+        source.Offer(FileUri(d.path) + "\r\n", d.actions);
+        if (d.modifier)
+            Key(dpy_, d.modifier, true);
+        if (d.modifier && std::string(d.what).find("Ctrl+Shift") != std::string::npos)
+            Key(dpy_, XK_Shift_L, true);
+        Box client = ClientBox(frame);
+        source.Enter(frame);
+        DragSource::Reply status = source.Position(frame, client.x + 5, client.y + client.height - 5, d.actions[0]);
+        ASSERT_TRUE(status.arrived);
+        EXPECT_EQ(status.accepted, d.accepted);
+        EXPECT_EQ(status.action, d.accepted ? "XdndActionCopy" : "");
+        // A second position is answered at once, from the data already fetched.
+        status = source.Position(frame, client.x + 6, client.y + client.height - 6, d.actions[0]);
+        EXPECT_TRUE(status.arrived);
+        EXPECT_EQ(status.accepted, d.accepted);
+        DragSource::Reply finished = source.Drop(frame);
+        if (d.modifier)
+            Key(dpy_, d.modifier, false);
+        if (d.modifier && std::string(d.what).find("Ctrl+Shift") != std::string::npos)
+            Key(dpy_, XK_Shift_L, false);
+        ASSERT_TRUE(finished.arrived);
+        EXPECT_EQ(finished.accepted, d.accepted);
+        EXPECT_EQ(finished.action, d.accepted ? "XdndActionCopy" : "");
+        const Picture &shown = *d.shown;
+        EXPECT_TRUE(WaitFor([&] {
+            return ClientIs(frame, shown.width, shown.height) && Shows(frame, shown) &&
+                   StringProperty(dpy_, frame, "_NET_WM_NAME") == kTitle;
+        })) << Shows(frame, shown).message();
+        Box b = RootBox(dpy_, frame);
+        EXPECT_EQ(b.x, 0);
+        EXPECT_EQ(b.y + b.height, screen_->Height());
+    }
+    EXPECT_EQ(source.dataRequests, int(std::size(drags)));
+    EXPECT_FALSE(source.deleteRequested);
+    EXPECT_EQ(ReadFile(secondPath), secondBytes);
+    EXPECT_EQ(ReadFile(thirdPath), thirdBytes);
+    TypeKey(dpy_, XK_Return);
+    EXPECT_EQ(viewer.WaitForExit(), 0);
+}
+
+TEST_P(X11Viewer, HostileDragSourcesLeaveTheViewerRunning)
+{
+    const Picture first = MakePicture(150, 90, 7), second = MakePicture(110, 80, 8);
+    const std::string secondPath = Fixture("second.bmp", second);
+    Viewer viewer(*screen_, {Fixture("first.bmp", first)});
+    Window frame = WaitForFrame(viewer);
+    ASSERT_NE(frame, None);
+    DragSource source(screen_->Name());
+    ASSERT_NE(source.display(), nullptr);
+    const Box client = ClientBox(frame);
+    const int px = client.x + 5, py = client.y + client.height - 5;
+    const long src = long(source.window());
+    const long uriList = long(AtomNamed(source.display(), "text/uri-list"));
+
+    // Out of order and malformed: positions and drops without an enter, an
+    // unknown version, a source window that does not exist, garbage fields.
+    source.Offer(FileUri(secondPath) + "\r\n", {"XdndActionCopy"});
+    DragSource::Reply r = source.Position(frame, px, py, "XdndActionCopy");
+    EXPECT_TRUE(r.arrived);
+    EXPECT_FALSE(r.accepted);
+    r = source.Drop(frame);
+    EXPECT_TRUE(r.arrived);
+    EXPECT_FALSE(r.accepted);
+    source.Send(frame, "XdndEnter", src, 99L << 24, uriList, 0, 0);
+    EXPECT_FALSE(source.Position(frame, px, py, "XdndActionCopy").accepted);
+    source.Send(frame, "XdndEnter", 0x7FFFFFF, 5L << 24, uriList, 0, 0);
+    source.Send(frame, "XdndPosition", 0x7FFFFFF, 0, -1, -1, -1);
+    source.Send(frame, "XdndDrop", 0x7FFFFFF, 0, 0, 0, 0);
+    source.Send(frame, "XdndLeave", -1, -1, -1, -1, -1);
+    source.Send(frame, "XdndEnter", src, (5L << 24) | 1, -1, -1, -1);
+    source.Send(frame, "XdndPosition", src, -1, -1, -1, -1);
+    source.Pump(nullptr, 0.2);
+    source.Send(frame, "XdndLeave", src, 0, 0, 0, 0);
+
+    struct Offer {
+        const char *what;
+        std::string list;
+        bool incr, answer, accepted;
+    } offers[] = {
+        {"a URI list of 1 MiB in chunks", std::string(1 << 20, 'a'), true, true, false},
+        {"URIs that are not local files",
+         "http://example.invalid/a.bmp\r\nfile://elsewhere.invalid" + secondPath + "\r\nfile://" + secondPath +
+             "%00\r\n#" + FileUri(secondPath) + "\r\n",
+         false, true, false},
+        {"a source that never sends its data", FileUri(secondPath) + "\r\n", false, false, false},
+        // Taken like any file: the viewer cuts the path short and cannot read it.
+        {"a file URI of 1 MiB", "file:///" + std::string((1 << 20) - 8, 'b') + "\r\n", false, true, true},
+    };
+    for (const Offer &o : offers) {
+        SCOPED_TRACE(o.what);
+        source.Offer(o.list, {"XdndActionCopy", "XdndActionMove"}, o.incr, o.answer);
+        source.Enter(frame);
+        r = source.Position(frame, px, py, "XdndActionCopy");
+        EXPECT_TRUE(r.arrived);
+        EXPECT_EQ(r.accepted, o.accepted);
+        r = source.Drop(frame);
+        EXPECT_TRUE(r.arrived);
+        EXPECT_EQ(r.accepted, o.accepted);
+        ASSERT_TRUE(viewer.Running());
+        if (!o.accepted) {
+            EXPECT_TRUE(Shows(frame, first));
+        }
+    }
+
+    // A source that vanishes in the middle of a drag.
+    {
+        DragSource gone(screen_->Name());
+        gone.Offer(FileUri(secondPath) + "\r\n", {"XdndActionCopy"});
+        gone.Enter(frame);
+        EXPECT_TRUE(gone.Position(frame, px, py, "XdndActionCopy").accepted);
+    }
+
+    // After all that an ordinary drop still works.
+    source.Offer(FileUri(secondPath) + "\r\n", {"XdndActionCopy", "XdndActionMove", "XdndActionLink"});
+    source.Enter(frame);
+    EXPECT_TRUE(source.Position(frame, px, py, "XdndActionCopy").accepted);
+    EXPECT_TRUE(source.Drop(frame).accepted);
+    EXPECT_TRUE(WaitFor([&] { return ClientIs(frame, second.width, second.height) && Shows(frame, second); }));
+    EXPECT_FALSE(source.deleteRequested);
+    TypeKey(dpy_, XK_Return);
+    EXPECT_EQ(viewer.WaitForExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, X11Viewer, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "Openbox" : "NoWindowManager";
+                         });
+
+}  // namespace
