@@ -3,6 +3,7 @@
 //   x11_snapshot wait TITLE SECONDS     wait for a mapped window of that _NET_WM_NAME
 //   x11_snapshot png FILE               save the whole screen as a PNG
 //   x11_snapshot key KEYSYM             press and release a key (XTest)
+//   x11_snapshot click X Y              click button 1 at a root point (XTest)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -109,12 +110,21 @@ int Key(Display *dpy, const char *name)
     return 0;
 }
 
+int ClickAt(Display *dpy, int x, int y)
+{
+    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x, y, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+    XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    XSync(dpy, False);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: x11_snapshot probe | wait TITLE SECONDS | png FILE | key KEYSYM\n");
+        std::fprintf(stderr, "usage: x11_snapshot probe | wait TITLE SECONDS | png FILE | key KEYSYM | click X Y\n");
         return 2;
     }
     Display *dpy = XOpenDisplay(nullptr);
@@ -130,6 +140,8 @@ int main(int argc, char **argv)
         result = Png(dpy, argv[2]);
     else if (command == "key" && argc == 3)
         result = Key(dpy, argv[2]);
+    else if (command == "click" && argc == 4)
+        result = ClickAt(dpy, std::atoi(argv[2]), std::atoi(argv[3]));
     XCloseDisplay(dpy);
     return result;
 }
