@@ -93,6 +93,8 @@ void PmInputExpose(HWND topLevel, const RECTL *rect);
 void PmInputCloseRequest(HWND topLevel);
 void PmInputMoved(HWND topLevel, LONG x, LONG y);
 void PmInputActivate(HWND topLevel);
+// The window system has given the keyboard to another program's window.
+void PmInputDeactivate(HWND topLevel);
 
 // Drags over a desktop point. The DRAGINFO belongs to the driver, which frees it
 // with DrgFreeDraginfo when the drag ends. DragOver returns the target's answer

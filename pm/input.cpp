@@ -178,3 +178,12 @@ void PmInputActivate(HWND topLevel)
     if (w && w->top && IsEnabledForInput(w))
         ActivateTopLevel(w, true);
 }
+
+void PmInputDeactivate(HWND topLevel)
+{
+    LayerState &layer = Layer();
+    if (!layer.hab || layer.active != topLevel || !FindWindow(topLevel))
+        return;
+    layer.active = 0;
+    WinSendMsg(topLevel, WM_ACTIVATE, MPFROMSHORT(FALSE), 0);
+}

@@ -255,6 +255,15 @@ void HeadlessDisplay::Expose(HWND topLevel, const RECTL &rect)
     PmInputExpose(topLevel, &rect);
 }
 
+void HeadlessDisplay::FocusElsewhere()
+{
+    impl_->injected++;
+    HWND active = impl_->active;
+    impl_->active = 0;
+    if (active)
+        PmInputDeactivate(active);
+}
+
 void HeadlessDisplay::MoveWindowByUser(HWND topLevel, LONG x, LONG y)
 {
     impl_->injected++;

@@ -45,6 +45,8 @@ public:
 
     void RequestClose(HWND frame);
     void Expose(HWND topLevel, const RECTL &rect);
+    // Another program's window takes the keyboard, as when the user clicks it.
+    void FocusElsewhere();
     // Moves a top-level window as a user or window manager would.
     void MoveWindowByUser(HWND topLevel, LONG x, LONG y);
 

@@ -389,6 +389,13 @@ bool HandleEvent(XEvent &e)
             return true;
         }
         return false;
+    case FocusOut:
+        if (w && w->info.kind != PmWindowPopup && e.xfocus.detail != NotifyPointer &&
+            e.xfocus.detail != NotifyInferior && e.xfocus.mode != NotifyGrab && e.xfocus.mode != NotifyUngrab) {
+            PmInputDeactivate(w->hwnd);
+            return true;
+        }
+        return false;
     case ClientMessage:
         if (w && e.xclient.message_type == x.atoms.wmProtocols && e.xclient.format == 32 &&
             Atom(e.xclient.data.l[0]) == x.atoms.wmDelete) {

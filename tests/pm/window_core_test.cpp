@@ -231,3 +231,20 @@ TEST_F(WindowCoreTest, DestroyingTheFrameDestroysChildrenFirst)
     EXPECT_FALSE(display.IsShown(frame));
     frame = 0;
 }
+
+TEST_F(WindowCoreTest, LosingTheKeyboardShowsTheTitleInactiveUntilClickedAgain)
+{
+    CreateFrame(200, 60);
+    RECTL r = display.WindowRect(frame);
+    const LONG titleY = r.yTop - 2;
+    const uint32_t active = display.ScreenPixel(100, titleY);
+    display.FocusElsewhere();
+    display.RunUntilIdle();
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), 0u);
+    EXPECT_NE(display.ScreenPixel(100, titleY), active);
+    display.Click(50, 20);
+    display.RunUntilIdle();
+    EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), frame);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), client);
+    EXPECT_EQ(display.ScreenPixel(100, titleY), active);
+}
