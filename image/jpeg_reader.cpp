@@ -14,6 +14,7 @@ namespace {
 const ULONG kHeader2Size = 64;
 const size_t kInfoBlockSize = sizeof(BITMAPINFO2); // header and one colour entry
 const long kMaxLibraryMemory = 1L << 30;
+const ULONG kLinesPerRead = 16;
 
 struct JpegErrorManager {
     struct jpeg_error_mgr pub; // first, so that cinfo->err reaches the whole record
@@ -100,6 +101,11 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager, 
         return 0;
     }
     cinfo->mem->max_memory_to_use = kMaxLibraryMemory;
+    // The library writes blue, green, red itself, grey replicated, straight
+    // into the rows; only CMYK goes through ConvertLine.
+    const bool direct = cinfo->out_color_space == JCS_RGB || cinfo->out_color_space == JCS_GRAYSCALE;
+    if (direct)
+        cinfo->out_color_space = JCS_EXT_BGR;
     (void)jpeg_start_decompress(cinfo);
 
     const int components = cinfo->output_components;
@@ -112,8 +118,9 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager, 
     }
     const bool invertedCmyk = components == 4 && cinfo->saw_Adobe_marker;
 
-    JSAMPARRAY samples = (*cinfo->mem->alloc_sarray)(
-        (j_common_ptr)cinfo, JPOOL_IMAGE, cinfo->output_width * (JDIMENSION)components, 1);
+    JSAMPARRAY samples = direct ? NULL
+                                : (*cinfo->mem->alloc_sarray)((j_common_ptr)cinfo, JPOOL_IMAGE,
+                                                              cinfo->output_width * (JDIMENSION)components, 1);
 
     const ULONG width = cinfo->image_width;
     const ULONG height = cinfo->image_height;
@@ -155,12 +162,27 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager, 
 
     // The library delivers the top line first; it belongs in the last row.
     ULONG row = height;
+    const size_t padding = stride - (size_t)width * 3;
     while (cinfo->output_scanline < cinfo->output_height && row > 0) {
-        if (jpeg_read_scanlines(cinfo, samples, 1) != 1)
-            break; // cannot happen with the stdio source, which never suspends
-        row--;
-        ConvertLine(pixels + (size_t)row * stride, samples[0], width, components,
-                    invertedCmyk, stride);
+        if (!direct) {
+            if (jpeg_read_scanlines(cinfo, samples, 1) != 1)
+                break; // cannot happen with the stdio source, which never suspends
+            row--;
+            ConvertLine(pixels + (size_t)row * stride, samples[0], width, components,
+                        invertedCmyk, stride);
+            continue;
+        }
+        // Several lines a call, as many as the library has ready.
+        JSAMPROW lines[kLinesPerRead];
+        const ULONG count = row < kLinesPerRead ? row : kLinesPerRead;
+        for (ULONG i = 0; i < count; i++)
+            lines[i] = pixels + (size_t)(row - 1 - i) * stride;
+        const JDIMENSION got = jpeg_read_scanlines(cinfo, lines, count);
+        if (got == 0)
+            break;
+        for (JDIMENSION i = 0; i < got; i++)
+            memset(lines[i] + (size_t)width * 3, 0, padding);
+        row -= got;
     }
     // Any line not delivered stays zero rather than uninitialised.
     if (row > 0)
