@@ -1,5 +1,6 @@
 // Bilinear resampling to square pixels, in integer arithmetic, always to a
 // 24-bit picture.
+#include "picture_file.h"
 #include "picture_readers.h"
 
 #include <cstdlib>
@@ -223,11 +224,12 @@ int ResampleAspect(PBITMAPINFO2 *outInfo, PBITMAPINFOHEADER2 outHeader, PBYTE *o
     SetOutputHeader((BITMAPINFOHEADER2 *)info, newWidth, newHeight);
 
     // Cleared once: this also sets every row's padding.
-    BYTE *out = (BYTE *)calloc(1, (size_t)outSize);
+    BYTE *out = (BYTE *)AllocatePictureBlock((size_t)outSize);
     if (out == NULL) {
         free(info);
         return 0;
     }
+    memset(out, 0, (size_t)outSize);
 
     // A field of 0 stands for 1 in the stride, but the reader sized the block
     // by the fields as they are: a zero depth comes with no pixel bytes.

@@ -234,7 +234,7 @@ int ReadBmpFile(ImageAttributes *attrs, const char *path, PBYTE *bits,
 
     // One byte at least, so that an empty picture is not mistaken for a
     // failed allocation.
-    BYTE *pixels = (BYTE *)malloc(blockSize != 0 ? (size_t)blockSize : 1);
+    BYTE *pixels = (BYTE *)AllocatePictureBlock((size_t)blockSize);
     if (pixels == NULL) {
         free(infoBlock);
         free(buffer);

@@ -153,7 +153,7 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager, 
     }
     memcpy(infoBlock, header, kHeader2Size);
 
-    pixels = (BYTE *)malloc((size_t)imageSize);
+    pixels = (BYTE *)AllocatePictureBlock((size_t)imageSize);
     if (pixels == NULL) {
         free(infoBlock);
         jpeg_destroy_decompress(cinfo);

@@ -2,6 +2,7 @@
 #ifndef IMAGE_PICTURE_FILE_H
 #define IMAGE_PICTURE_FILE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -9,6 +10,11 @@
 // pixel, so this is a 1 GiB bitmap. Larger claims are refused before any pixel
 // block is allocated.
 const uint64_t kMaxPicturePixels = UINT64_C(1) << 28;
+
+// A block for a picture's pixels, freed with free(); picture-sized blocks are
+// asked to come in huge pages, which makes filling them much cheaper. Null when
+// the memory cannot be had.
+void *AllocatePictureBlock(size_t size);
 
 // Opens path as a binary stream only when it names a regular file: a FIFO, a
 // device or a directory gives null, without blocking in the open.

@@ -82,6 +82,8 @@ LONG APIENTRY GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, const POINTL 
     BlitOp op;
     if (!target || !aptlPoints || !OpForRop(lRop, op))
         return GPI_ERROR;
+    SettlePresentationSpacePixels(target);
+    SettlePresentationSpacePixels(FindPresentationSpace(hpsSource));
     bool usesSource = op == BlitOp::Copy || op == BlitOp::Invert;
     PresentationSpace *source = nullptr;
     if (usesSource) {
@@ -158,6 +160,7 @@ BOOL APIENTRY WinFillRect(HPS hps, const RECTL *prcl, LONG lColor)
         colour = uint32_t(lColor) & 0x00FFFFFF;
     else
         return FALSE;
+    SettlePresentationSpacePixels(ps);
     if (!ps->target || ps->target->IsEmpty())
         return TRUE;
     Region pieces = DrawablePart(*ps, prcl->xLeft, prcl->yBottom, prcl->xRight, prcl->yTop);

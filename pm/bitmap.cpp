@@ -40,6 +40,21 @@ BITMAPINFOHEADER2 WidenHeader(const void *header)
 
 }  // namespace
 
+void SettleBitmapPixels(Bitmap &bitmap)
+{
+    if (!bitmap.unfilled)
+        return;
+    bitmap.unfilled = false;
+    bitmap.pixels.Fill(RECTL{0, 0, bitmap.pixels.Width(), bitmap.pixels.Height()}, kUnsetPixel);
+}
+
+void SettlePresentationSpacePixels(const PresentationSpace *ps)
+{
+    if (ps && ps->dc && ps->bitmap)
+        if (Bitmap *bitmap = FindBitmap(ps->bitmap))
+            SettleBitmapPixels(*bitmap);
+}
+
 Bitmap *FindBitmap(HBITMAP hbm)
 {
     return hbm == 0 ? nullptr : Bitmaps().Find(hbm);
@@ -56,10 +71,11 @@ HBITMAP APIENTRY GpiCreateBitmap(HPS, const BITMAPINFOHEADER2 *pbmpNew, ULONG fl
     Bitmap *bitmap = new (std::nothrow) Bitmap;
     if (!bitmap)
         return 0;
-    if (!bitmap->pixels.Allocate(LONG(format.cx), LONG(format.cy), kUnsetPixel)) {
+    if (!bitmap->pixels.AllocateUnfilled(LONG(format.cx), LONG(format.cy))) {
         delete bitmap;
         return 0;
     }
+    bitmap->unfilled = true;
     bitmap->format = format;
     if ((flOptions & CBM_INIT) && pbInitData && pbmiInfoTable) {
         BITMAPINFOHEADER2 source = WidenHeader(pbmiInfoTable);

@@ -180,7 +180,21 @@ void Convert16Row(const BYTE *src, uint32_t *dst, LONG width, const MaskedPixels
 
 void Convert24Row(const BYTE *src, uint32_t *dst, LONG width)
 {
-    for (LONG x = 0; x < width; ++x, src += 3)
+    LONG x = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four pixels from three words: B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3.
+        for (; x + 4 <= width; x += 4, src += 12) {
+            uint32_t a, b, c;
+            std::memcpy(&a, src, 4);
+            std::memcpy(&b, src + 4, 4);
+            std::memcpy(&c, src + 8, 4);
+            dst[x] = a & 0x00FFFFFF;
+            dst[x + 1] = a >> 24 | (b & 0xFFFF) << 8;
+            dst[x + 2] = b >> 16 | (c & 0xFF) << 16;
+            dst[x + 3] = c >> 8;
+        }
+    }
+    for (; x < width; ++x, src += 3)
         dst[x] = uint32_t(src[2]) << 16 | uint32_t(src[1]) << 8 | src[0];
 }
 
@@ -311,6 +325,11 @@ LONG SetBitmapRows(Bitmap &bitmap, LONG scanStart, LONG scans, const BYTE *buffe
     uint64_t stride = (uint64_t(format.depth) * format.cx + 31) / 32 * 4;
     if (rows <= 0 || width <= 0)
         return std::max<LONG>(rows, 0);
+    // Rows that cover the whole bitmap leave nothing at the unset colour.
+    const bool runLength = format.compression == BCA_RLE8 || format.compression == BCA_RLE4;
+    if (bitmap.unfilled && !runLength && scanStart == 0 && rows == pixels.Height() && width == pixels.Width())
+        bitmap.unfilled = false;
+    SettleBitmapPixels(bitmap);
 
     if (format.compression == BCA_RLE8 || format.compression == BCA_RLE4) {
         // A run-length block is cbImage bytes long, which may be more than

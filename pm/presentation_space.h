@@ -22,7 +22,18 @@ struct Bitmap {
     BITMAPINFOHEADER2 format{};   // as created; cbFix 64, the fields past the caller's cbFix zero
     Surface pixels;               // cx x cy, filled with kUnsetPixel until bits are set
     HPS selectedIn = 0;           // the memory presentation space it is selected into, or 0
+    // Made without writing its pixels: the first use that does not set them
+    // all gives them kUnsetPixel (a picture's load sets them all at once).
+    bool unfilled = false;
 };
+
+struct PresentationSpace;
+
+// Gives a new bitmap's pixels the unset colour unless that has happened.
+void SettleBitmapPixels(Bitmap &bitmap);
+// The same for the bitmap selected into a memory presentation space, before
+// anything draws on it or copies from it.
+void SettlePresentationSpacePixels(const PresentationSpace *ps);
 
 struct PresentationSpace {
     HPS handle = 0;

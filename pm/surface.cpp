@@ -1,10 +1,40 @@
 #include "surface.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
-#include <new>
-#include <stdexcept>
+#include <cstdlib>
+
+namespace {
+
+// Picture-sized blocks are asked to come in huge pages: touching hundreds of
+// megabytes a small page at a time costs more than decoding into them.
+constexpr size_t kHugePage = size_t(2) << 20;
+
+uint32_t *AllocatePixels(size_t count)
+{
+    size_t bytes = count * sizeof(uint32_t);
+    if (bytes < 2 * kHugePage)
+        return static_cast<uint32_t *>(std::malloc(bytes ? bytes : sizeof(uint32_t)));
+    void *block = nullptr;
+    size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    if (posix_memalign(&block, kHugePage, rounded) != 0)
+        return nullptr;
+    madvise(block, rounded, MADV_HUGEPAGE);
+    return static_cast<uint32_t *>(block);
+}
+
+}  // namespace
 
 bool Surface::Allocate(LONG width, LONG height, uint32_t fill)
+{
+    if (!AllocateUnfilled(width, height))
+        return false;
+    std::fill(pixels_, pixels_ + size_t(width) * size_t(height), fill);
+    return true;
+}
+
+bool Surface::AllocateUnfilled(LONG width, LONG height)
 {
     Release();
     if (width < 0 || height < 0)
@@ -12,15 +42,9 @@ bool Surface::Allocate(LONG width, LONG height, uint32_t fill)
     uint64_t count = uint64_t(width) * uint64_t(height);
     if (count > (uint64_t(1) << 31) || count > SIZE_MAX / sizeof(uint32_t))
         return false;
-    try {
-        pixels_.assign(size_t(count), fill);
-    } catch (const std::bad_alloc &) {
-        Release();
+    pixels_ = AllocatePixels(size_t(count));
+    if (!pixels_)
         return false;
-    } catch (const std::length_error &) {
-        Release();
-        return false;
-    }
     width_ = width;
     height_ = height;
     return true;
@@ -28,7 +52,8 @@ bool Surface::Allocate(LONG width, LONG height, uint32_t fill)
 
 void Surface::Release()
 {
-    std::vector<uint32_t>().swap(pixels_);
+    std::free(pixels_);
+    pixels_ = nullptr;
     width_ = 0;
     height_ = 0;
 }

@@ -1,5 +1,6 @@
 // Whole runs of the viewer's main: the picture or region the first paint
 // settles on, the frame it sizes, and the end on the released Enter key.
+#include "surface.h"
 #include "viewer_test_support.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,12 @@ TEST_F(ViewerRun, WithoutAFileShowsTheBlankPicture)
         EXPECT_RECT_EQ(ExpectedFrameRect(640, 128), display.WindowRect(Frame()));
         EXPECT_EQ(display.WindowTitle(Frame()), fixedTitle);
         EXPECT_EQ(display.ActiveWindow(), Frame());
+        // A bitmap whose bits were never set shows the one fixed colour.
+        int others = 0;
+        for (LONG y = 0; y < 128; y += 7)
+            for (LONG x = 0; x < 640; x += 7)
+                others += display.ScreenPixel(x, y) != kUnsetPixel;
+        EXPECT_EQ(others, 0);
 
         viewerApp.document.Load();
         EXPECT_EQ(display.WindowTitle(Frame()), " (x=640 , y=128, colour bit=24)");

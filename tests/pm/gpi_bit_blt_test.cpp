@@ -27,7 +27,11 @@ protected:
         HDC dc = 0;
         HPS ps = 0;
         HBITMAP bitmap = 0;
-        Surface &Pixels() { return FindBitmap(bitmap)->pixels; }
+        Surface &Pixels()
+        {
+            SettleBitmapPixels(*FindBitmap(bitmap));
+            return FindBitmap(bitmap)->pixels;
+        }
     };
 
     void SetUp() override

@@ -146,6 +146,31 @@ struct RejectedCase {
     InfoSpec info;
 };
 
+TEST_F(SetBitmapBitsTest, TwentyFourBitRowsOfEveryWidthMatchTheByteOrder)
+{
+    // Widths around the four-pixels-at-a-time conversion, with varied bytes.
+    for (ULONG cx = 1; cx <= 11; ++cx) {
+        SCOPED_TRACE(cx);
+        const ULONG cy = 3;
+        const size_t stride = (3 * cx + 3) / 4 * 4;
+        std::vector<BYTE> rows(stride * cy);
+        for (size_t i = 0; i < rows.size(); ++i)
+            rows[i] = BYTE(i * 37 + cx * 11 + (i >> 3));
+        GpiDeleteBitmap(GpiSetBitmap(ps_, NULLHANDLE));
+        SelectNewBitmap(cx, cy);
+        std::vector<BYTE> info = MakeInfo(InfoSpec(cx, cy, 24));
+        GuardedBlock block(rows);
+        ASSERT_EQ(GpiSetBitmapBits(ps_, 0, LONG(cy), block.Data(), AsInfo(info)), LONG(cy));
+        std::vector<uint32_t> expected;
+        for (ULONG y = 0; y < cy; ++y)
+            for (ULONG x = 0; x < cx; ++x) {
+                const BYTE *p = &rows[y * stride + 3 * x];
+                expected.push_back(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]);
+            }
+        EXPECT_EQ(AllPixels(), expected);
+    }
+}
+
 class SetBitmapBitsRejectTest : public MemoryPsTest,
                                 public ::testing::WithParamInterface<RejectedCase> {};
 

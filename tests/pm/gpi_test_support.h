@@ -146,7 +146,13 @@ protected:
         ASSERT_NE(bitmap_, NULLHANDLE);
         ASSERT_EQ(GpiSetBitmap(ps_, bitmap_), NULLHANDLE);
     }
-    const Surface &Pixels() const { return FindBitmap(bitmap_)->pixels; }
+    // The pixels as anything drawing from the bitmap would find them.
+    const Surface &Pixels() const
+    {
+        Bitmap *bitmap = FindBitmap(bitmap_);
+        SettleBitmapPixels(*bitmap);
+        return bitmap->pixels;
+    }
     // All pixels, bottom row first.
     std::vector<uint32_t> AllPixels() const
     {
