@@ -35,9 +35,17 @@ bool ClaimsLargePicture(const uint8_t *data, size_t size, bool jpeg)
         if (!core && cy >= 0x80000000u)
             cy = 0x100000000u - cy;
         // The aspect correction stretches one side by the resolutions' ratio,
-        // in 32 bits as LoadFile works it out.
-        const uint32_t xRes = core ? 0 : (uint32_t)le(38, 4);
-        const uint32_t yRes = core ? 0 : (uint32_t)le(42, 4);
+        // in 32 bits as LoadFile works it out. Bytes past a short header read
+        // as 0, as the reader widens it.
+        const uint64_t headerEnd = 14 + (le(14, 4) < 64 ? le(14, 4) : 64);
+        auto field = [&](size_t at) {
+            uint32_t v = 0;
+            for (int i = 3; i >= 0; i--)
+                v = v << 8 | (at + i < headerEnd && at + i < size ? data[at + i] : 0);
+            return v;
+        };
+        const uint32_t xRes = core ? 0 : field(38);
+        const uint32_t yRes = core ? 0 : field(42);
         if (xRes != 0 && yRes != 0 && yRes > xRes)
             cx = (uint32_t)(yRes * (uint32_t)cx) / xRes;
         else if (xRes != 0 && yRes != 0 && yRes < xRes)
