@@ -33,7 +33,6 @@ HAB APIENTRY WinInitialize(ULONG)
     layerState.screenCx = cx;
     layerState.screenCy = cy;
     layerState.hab = kAnchorBlock;
-    DesktopWindow();   // sizes the desktop to the screen
     DesktopWindow()->cx = cx;
     DesktopWindow()->cy = cy;
     return layerState.hab;

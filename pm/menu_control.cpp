@@ -501,9 +501,9 @@ MRESULT EXPENTRY MenuWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return MRFROMLONG(TRUE);
     }
     case WM_SETFOCUS:
-        if (!SHORT1FROMMP(mp2) && m->open && !FindWindow(HWNDFROMMP(mp1)))
-            ;   // focus going nowhere: keep the menu
-        else if (!SHORT1FROMMP(mp2) && m->open)
+        // Focus moving to another window closes the menu; focus going nowhere
+        // keeps it.
+        if (!SHORT1FROMMP(mp2) && m->open && FindWindow(HWNDFROMMP(mp1)))
             ClosePullDown(hwnd);
         return 0;
     case MM_ENDMENUMODE:
