@@ -42,6 +42,15 @@ protected:
         Window w = WaitForWindowOf(dpy_, viewer.Pid(), [&](Window w) {
             return !OverrideRedirect(dpy_, w) && StringProperty(dpy_, w, "_NET_WM_NAME") == kTitle;
         });
+        // The title is set by the first paint, which may come before the frame
+        // has been given the keyboard: keys typed before that would be lost.
+        if (w != None)
+            WaitFor([&] {
+                Window focus = None;
+                int revert = 0;
+                XGetInputFocus(dpy_, &focus, &revert);
+                return focus == w;
+            });
         return w;
     }
 
