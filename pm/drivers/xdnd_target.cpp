@@ -397,17 +397,23 @@ void XdndTarget::EndDrag(bool tellCore)
     XSelectInput(display_, drag->source, NoEventMask);
 }
 
-void XdndTarget::SendStatus(Window source, Window target, bool accept)
+XEvent XdndTarget::MessageTo(Window source, Atom type, Window target) const
 {
-    if (source == None || isOwnWindow_(source))
-        return;
     XEvent e{};
     e.xclient.type = ClientMessage;
     e.xclient.display = display_;
     e.xclient.window = source;
-    e.xclient.message_type = atoms_->status;
+    e.xclient.message_type = type;
     e.xclient.format = 32;
     e.xclient.data.l[0] = long(target);
+    return e;
+}
+
+void XdndTarget::SendStatus(Window source, Window target, bool accept)
+{
+    if (source == None || isOwnWindow_(source))
+        return;
+    XEvent e = MessageTo(source, atoms_->status, target);
     // Bit 1: send every position, since the answer depends on the window there.
     e.xclient.data.l[1] = (accept ? 1 : 0) | 2;
     e.xclient.data.l[4] = accept ? long(atoms_->copy) : long(None);
@@ -418,13 +424,7 @@ void XdndTarget::SendFinished(Window source, Window target, int version, bool ac
 {
     if (source == None || isOwnWindow_(source))
         return;
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.display = display_;
-    e.xclient.window = source;
-    e.xclient.message_type = atoms_->finished;
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = long(target);
+    XEvent e = MessageTo(source, atoms_->finished, target);
     if (version >= 5) {
         e.xclient.data.l[1] = accepted ? 1 : 0;
         e.xclient.data.l[2] = accepted ? long(atoms_->copy) : long(None);

@@ -49,6 +49,8 @@ private:
     void Answer();
     void FinishDrop();
     void EndDrag(bool tellCore);
+    // An XDND client message of the given type from target to source.
+    XEvent MessageTo(Window source, Atom type, Window target) const;
     void SendStatus(Window source, Window target, bool accept);
     void SendFinished(Window source, Window target, int version, bool accepted);
     USHORT CurrentOperation(Atom action);
