@@ -17,6 +17,8 @@ HandleTable<Bitmap> &Bitmaps()
 
 // The caller's header in the 64-byte form: the old 12-byte header widened, a
 // shorter new one with the missing fields zero.
+}  // namespace
+
 // Reads no more of the caller's header than its cbFix covers.
 BITMAPINFOHEADER2 WidenHeader(const void *header)
 {
@@ -37,8 +39,6 @@ BITMAPINFOHEADER2 WidenHeader(const void *header)
     format.cbFix = sizeof format;
     return format;
 }
-
-}  // namespace
 
 void SettleBitmapPixels(Bitmap &bitmap)
 {

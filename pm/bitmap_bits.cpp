@@ -33,22 +33,11 @@ bool ReadFormat(const BITMAPINFO2 *info, SourceFormat &format)
     const BYTE *base = reinterpret_cast<const BYTE *>(info);
     ULONG cbFix;
     std::memcpy(&cbFix, base, sizeof cbFix);
-    BITMAPINFOHEADER2 header{};
-    const BYTE *table = base + cbFix;
-    size_t entrySize = sizeof(RGB2);
-    if (cbFix == sizeof(BITMAPINFOHEADER)) {
-        BITMAPINFOHEADER old;
-        std::memcpy(&old, base, sizeof old);
-        header.cx = old.cx;
-        header.cy = old.cy;
-        header.cPlanes = old.cPlanes;
-        header.cBitCount = old.cBitCount;
-        entrySize = sizeof(RGB);
-    } else if (cbFix >= 16) {
-        std::memcpy(&header, base, std::min<size_t>(cbFix, sizeof header));
-    } else {
+    if (cbFix != sizeof(BITMAPINFOHEADER) && cbFix < 16)
         return false;
-    }
+    const BITMAPINFOHEADER2 header = WidenHeader(base);
+    const BYTE *table = base + cbFix;
+    const size_t entrySize = cbFix == sizeof(BITMAPINFOHEADER) ? sizeof(RGB) : sizeof(RGB2);
     format.cx = header.cx;
     format.cy = header.cy;
     format.depth = ULONG(header.cBitCount) * ULONG(header.cPlanes);

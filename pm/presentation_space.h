@@ -29,6 +29,10 @@ struct Bitmap {
 
 struct PresentationSpace;
 
+// A bitmap header of any form (the 12-byte one, or a BITMAPINFOHEADER2 cut at
+// its cbFix) as a whole BITMAPINFOHEADER2, reading no more than it covers.
+BITMAPINFOHEADER2 WidenHeader(const void *header);
+
 // Gives a new bitmap's pixels the unset colour unless that has happened.
 void SettleBitmapPixels(Bitmap &bitmap);
 // The same for the bitmap selected into a memory presentation space, before

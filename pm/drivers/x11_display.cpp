@@ -383,16 +383,15 @@ bool HandleEvent(XEvent &e)
             w->viewable = false;
         return false;
     case FocusIn:
-        if (w && w->info.kind != PmWindowPopup && e.xfocus.detail != NotifyPointer &&
-            e.xfocus.detail != NotifyInferior && e.xfocus.mode != NotifyGrab && e.xfocus.mode != NotifyUngrab) {
-            PmInputActivate(w->hwnd);
-            return true;
-        }
-        return false;
     case FocusOut:
+        // Only the keyboard really moving to or from a frame or dialog counts:
+        // not grabs, not the pointer's window, not moves inside it.
         if (w && w->info.kind != PmWindowPopup && e.xfocus.detail != NotifyPointer &&
             e.xfocus.detail != NotifyInferior && e.xfocus.mode != NotifyGrab && e.xfocus.mode != NotifyUngrab) {
-            PmInputDeactivate(w->hwnd);
+            if (e.type == FocusIn)
+                PmInputActivate(w->hwnd);
+            else
+                PmInputDeactivate(w->hwnd);
             return true;
         }
         return false;
