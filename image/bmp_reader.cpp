@@ -30,6 +30,7 @@ const uint64_t kMaxUnbackedPixelBytes = UINT64_C(1) << 30;
 const ULONG kMaskedHeaderSize = 52;
 const size_t kMaskOffset = 40;
 const ULONG kMaskCount = 3;
+const ULONG kAlphaBitFields = 6;
 
 ULONG GetLe32(const BYTE *p)
 {
@@ -167,6 +168,12 @@ int ReadBmpFile(ImageAttributes *attrs, const char *path, PBYTE *bits,
         topDown = true;
         PutLe32(fix + 8, 0u - GetLe32(fix + 8));
     }
+
+    // Bit fields with an alpha mask after the other three: the alpha is not
+    // shown, so the picture is handed over as plain bit fields.
+    const ULONG fileDepth = (ULONG)GetLe16(fix + 12) * GetLe16(fix + 14);
+    if (GetLe32(fix + 16) == kAlphaBitFields && (fileDepth == 16 || fileDepth == 32))
+        PutLe32(fix + 16, BCA_BITFIELDS);
 
     memcpy(header, fix, kHeader2Size);
     attrs->width = header->cx;

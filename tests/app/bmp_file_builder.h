@@ -36,8 +36,10 @@ struct BmpFile {
     uint32_t coloursUsed = 0;
     std::vector<uint32_t> palette; // 0x00RRGGBB
     // Red, green, blue. Written inside headers of 52 bytes and more, else right
-    // after the header, whenever compression is 3.
+    // after the header, whenever compression is 3 or 6; with 6 the alpha mask
+    // follows them (inside headers of 56 bytes and more).
     std::array<uint32_t, 3> masks = {0, 0, 0};
+    uint32_t alphaMask = 0;
     // Raw header bytes from offset 40 on (for the 64-byte header's own fields).
     std::vector<uint8_t> headerTail;
     std::vector<uint8_t> pixels;   // exactly as stored from offBits on
@@ -65,17 +67,21 @@ struct BmpFile {
             PutLe(info, 32, coloursUsed, 4);
             for (size_t i = 0; i < headerTail.size() && 40 + i < info.size(); ++i)
                 info[40 + i] = headerTail[i];
-            if (compression == 3 && infoSize >= 52)
+            if (HasMasks() && infoSize >= 52)
                 for (int i = 0; i < 3; ++i)
                     PutLe(info, 40 + 4 * (size_t)i, masks[(size_t)i], 4);
+            if (compression == 6 && infoSize >= 56)
+                PutLe(info, 52, alphaMask, 4);
             if (infoSize >= 108)
                 PutLe(info, 56, 0x73524742, 4);   // 'sRGB'
         }
 
         std::vector<uint8_t> afterInfo;
-        if (compression == 3 && infoSize < 52)
+        if (HasMasks() && infoSize < 52)
             for (uint32_t mask : masks)
                 AppendLe(afterInfo, mask, 4);
+        if (compression == 6 && infoSize < 56)
+            AppendLe(afterInfo, alphaMask, 4);
         for (uint32_t colour : palette)
             AppendLe(afterInfo, colour, infoSize == 12 ? 3 : 4);
 
@@ -91,6 +97,8 @@ struct BmpFile {
         bytes.insert(bytes.end(), pixels.begin(), pixels.end());
         return bytes;
     }
+
+    bool HasMasks() const { return compression == 3 || compression == 6; }
 };
 
 // Uncompressed rows of width x height values, each row padded with junk to a

@@ -367,8 +367,9 @@ BmpVariant TwentyFourBit(bool topDown)
 }
 
 // 32-bit pixels; without bit fields the fourth byte is junk, with them each
-// channel sits where its mask says.
-BmpVariant ThirtyTwoBit(uint32_t infoSize, uint32_t compression, std::array<uint32_t, 3> masks)
+// channel sits where its mask says, and the bits of an alpha mask are junk.
+BmpVariant ThirtyTwoBit(uint32_t infoSize, uint32_t compression, std::array<uint32_t, 3> masks,
+                        uint32_t alphaMask = 0)
 {
     BmpVariant v;
     v.file.infoSize = infoSize;
@@ -377,12 +378,13 @@ BmpVariant ThirtyTwoBit(uint32_t infoSize, uint32_t compression, std::array<uint
     v.file.bitCount = 32;
     v.file.compression = compression;
     v.file.masks = masks;
+    v.file.alphaMask = alphaMask;
     auto colour = [](int32_t x, int32_t y) { return Mix((uint32_t)x, (uint32_t)y, 9) & 0xFFFFFF; };
     v.file.pixels = PackRows(kWidth, kHeight, 32, false, [&](int32_t x, int32_t y) {
         const uint32_t c = colour(x, y);
         if (compression == 0)
             return c | (Mix((uint32_t)x, (uint32_t)y, 10) & 0xff000000u);
-        uint32_t value = 0;
+        uint32_t value = Mix((uint32_t)x, (uint32_t)y, 10) & alphaMask;
         for (int i = 0; i < 3; ++i) {
             const uint32_t channel = c >> (16 - 8 * i) & 0xff;
             value |= channel << __builtin_ctz(masks[(size_t)i]);
@@ -521,7 +523,13 @@ INSTANTIATE_TEST_SUITE_P(
         BmpCase{"BitFields32InHeader108",
                 [] { return ThirtyTwoBit(108, 3, {0xFF000000, 0x00FF0000, 0x0000FF00}); }},
         BmpCase{"BitFields32InHeader124",
-                [] { return ThirtyTwoBit(124, 3, {0x000000FF, 0x0000FF00, 0x00FF0000}); }}),
+                [] { return ThirtyTwoBit(124, 3, {0x000000FF, 0x0000FF00, 0x00FF0000}); }},
+        BmpCase{"AlphaBitFields32AfterHeader",
+                [] { return ThirtyTwoBit(40, 6, {0x00FF0000, 0x0000FF00, 0x000000FF}, 0xFF000000); }},
+        BmpCase{"AlphaBitFields32InHeader56",
+                [] { return ThirtyTwoBit(56, 6, {0xFF000000, 0x00FF0000, 0x0000FF00}, 0x000000FF); }},
+        BmpCase{"AlphaBitFields32InHeader124",
+                [] { return ThirtyTwoBit(124, 6, {0x0000FF00, 0x00FF0000, 0xFF000000}, 0x000000FF); }}),
     [](const auto &info) { return std::string(info.param.name); });
 
 }

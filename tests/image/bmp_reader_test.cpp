@@ -402,36 +402,47 @@ TEST(BmpReader, AbsurdSizeClaimsAreRefusedQuickly)
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 
+// Compression 6 adds an alpha mask after the three; it is read as plain bit
+// fields.
 TEST(BmpReader, BitFieldsHandOverTheThreeMasks)
 {
     const std::vector<uint8_t> masks = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
+    const std::vector<uint8_t> alphaMask = {0, 0, 0, 0xFF};
     const struct {
         const char *name;
         uint32_t infoSize;
         uint16_t bitCount;
+        uint32_t compression;
         size_t infoBlockSize;
     } cases[] = {
-        {"40-byte header, 32 bits", 40, 32, 76},
-        {"40-byte header, 16 bits", 40, 16, 64 + 4 * 65536},
-        {"124-byte header keeps its masks inside", 124, 32, 76},
+        {"40-byte header, 32 bits", 40, 32, 3, 76},
+        {"40-byte header, 16 bits", 40, 16, 3, 64 + 4 * 65536},
+        {"124-byte header keeps its masks inside", 124, 32, 3, 76},
+        {"alpha bit fields after a 40-byte header", 40, 32, 6, 76},
+        {"alpha bit fields at 16 bits", 40, 16, 6, 64 + 4 * 65536},
+        {"alpha bit fields inside a 124-byte header", 124, 32, 6, 76},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        std::vector<uint8_t> fileMasks = masks;
+        if (c.compression == 6)
+            fileMasks.insert(fileMasks.end(), alphaMask.begin(), alphaMask.end());
         BmpFixture f;
         f.infoSize = c.infoSize;
         f.width = 1;
         f.height = 1;
         f.bitCount = c.bitCount;
-        f.compression = 3;
+        f.compression = c.compression;
         if (c.infoSize == 40)
-            f.table = masks;
+            f.table = fileMasks;
         f.pixels = {1, 2, 3, 4};
         std::vector<uint8_t> bytes = f.Bytes();
         if (c.infoSize > 40)
-            std::copy(masks.begin(), masks.end(), bytes.begin() + 14 + 40);
+            std::copy(fileMasks.begin(), fileMasks.end(), bytes.begin() + 14 + 40);
         ReaderOutput out;
         ASSERT_EQ(Read(ReadBmpFile, WriteTempFile("bitfields.bmp", bytes), out), 1);
         EXPECT_EQ(out.header.ulCompression, 3u);
+        EXPECT_EQ(out.info->ulCompression, 3u);
         EXPECT_TRUE(BlockSizeIs(out.info, c.infoBlockSize));
         EXPECT_EQ(std::vector<uint8_t>(out.Table(), out.Table() + 12), masks);
         EXPECT_EQ(Bits(out, 4), f.pixels);
