@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds with assertions and runs every test.
+# Installs what the tests need, builds with assertions and runs every test, and
+# checks that a Release build is warning-free as well.
 set -euo pipefail
 cd "$(dirname "$0")"
 . tests/ensure_packages.sh
@@ -10,6 +11,12 @@ jobs=$(nproc)
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DPELMARK_WERROR=ON >/dev/null
 cmake --build build/test -j"$jobs"
 ctest --test-dir build/test --output-on-failure -j"$jobs"
+
+# Optimisation brings its own warnings: a Release build of everything, tests
+# and benchmarks included, must stay warning-free too. Built only; the suites
+# above run the code.
+cmake -S . -B build/test-release -DCMAKE_BUILD_TYPE=Release -DPELMARK_WERROR=ON -DPELMARK_BENCH=ON >/dev/null
+cmake --build build/test-release -j"$jobs"
 
 # The whole suite again with AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"

@@ -114,7 +114,7 @@ VirtualScreen::VirtualScreen(bool windowManager)
     close(fds[0]);
     if (number.find('\n') == std::string::npos)
         return;
-    name_ = ":" + number.substr(0, number.find('\n'));
+    name_ = std::string(":").append(number, 0, number.find('\n'));
     display_ = XOpenDisplay(name_.c_str());
     if (!display_)
         return;
