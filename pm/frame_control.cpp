@@ -76,6 +76,16 @@ HWND FocusTargetOnActivation(Window *frame, FrameState *state)
     return frame->handle;
 }
 
+// The frame holds the focus only for the length of a keyboard move; the window
+// that had it before gets it back.
+void EndKeyboardMove(HWND hwnd, FrameState *state)
+{
+    state->keyboardMoving = false;
+    Window *w = FindWindow(hwnd);
+    if (w && Layer().focus == hwnd)
+        WinSetFocus(HWND_DESKTOP, FocusTargetOnActivation(w, state));
+}
+
 bool HandleSystemKey(HWND hwnd, FrameState *state, USHORT flags, USHORT vk)
 {
     if (flags & KC_KEYUP)
@@ -91,11 +101,11 @@ bool HandleSystemKey(HWND hwnd, FrameState *state, USHORT flags, USHORT vk)
         case VK_DOWN: dy = -kKeyboardMoveStep; break;
         case VK_ESC:
             WinSetWindowPos(hwnd, 0, state->moveStartX, state->moveStartY, 0, 0, SWP_MOVE);
-            state->keyboardMoving = false;
+            EndKeyboardMove(hwnd, state);
             return true;
         case VK_NEWLINE:
         case VK_ENTER:
-            state->keyboardMoving = false;
+            EndKeyboardMove(hwnd, state);
             return true;
         default:
             return true;
@@ -128,6 +138,9 @@ MRESULT SystemCommand(HWND hwnd, FrameState *state, USHORT command)
         return 0;
     }
     case SC_MOVE:
+        if (!state->keyboardMoving)
+            if (Window *focus = FindWindow(Layer().focus); focus && focus != w && TopLevelOf(focus) == w)
+                state->savedFocus = focus->handle;
         state->keyboardMoving = true;
         state->moveStartX = w->x;
         state->moveStartY = w->y;
@@ -212,8 +225,10 @@ MRESULT EXPENTRY FrameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         if (SHORT1FROMMP(mp1)) {
             WinSetFocus(HWND_DESKTOP, FocusTargetOnActivation(w, state));
         } else {
+            // A move cut short keeps the focus it saved: the frame holds it
+            // only while moving.
             Window *focus = FindWindow(Layer().focus);
-            if (focus && TopLevelOf(focus) == w)
+            if (focus && TopLevelOf(focus) == w && !state->keyboardMoving)
                 state->savedFocus = focus->handle;
             state->keyboardMoving = false;
         }

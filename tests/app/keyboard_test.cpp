@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using viewer_test::ViewerSession;
@@ -90,6 +92,34 @@ TEST_F(ViewerKeys, KeypadEnterDoesNotClose)
     EXPECT_FALSE(display.RunUntilIdle());
     display.TypeKey(VK_NEWLINE);
     EXPECT_TRUE(display.RunUntilIdle());
+}
+
+TEST_F(ViewerKeys, EnterClosesAgainOnceAKeyboardMoveHasEnded)
+{
+    struct Case {
+        const char *what;
+        std::function<void(HeadlessDisplay &)> startMove;
+        USHORT endKey;
+    } cases[] = {
+        {"Alt+F7, ended by Enter", [](HeadlessDisplay &d) { d.TypeKey(VK_F7, KC_ALT); }, VK_NEWLINE},
+        {"Alt+F7, ended by Esc", [](HeadlessDisplay &d) { d.TypeKey(VK_F7, KC_ALT); }, VK_ESC},
+        {"Move from the system menu, ended by Enter",
+         [](HeadlessDisplay &d) { d.TypeKey(VK_SPACE, KC_ALT); d.TypeCharacter('m'); }, VK_NEWLINE},
+    };
+    Start(nullptr);
+    EXPECT_FALSE(display.RunUntilIdle());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.startMove(display);
+        display.TypeKey(VK_RIGHT);
+        display.TypeKey(VK_UP);
+        // The key that ends the move does not also close.
+        display.TypeKey(c.endKey);
+        EXPECT_FALSE(display.RunUntilIdle());
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), viewerApp.clientWindow);
+        display.TypeKey(VK_NEWLINE);
+        EXPECT_TRUE(display.RunUntilIdle());
+    }
 }
 
 }

@@ -213,6 +213,50 @@ TEST_F(WindowCoreTest, TitleBarDragMovesTheFrame)
     EXPECT_EQ(moved.xRight - moved.xLeft, r.xRight - r.xLeft);
 }
 
+TEST_F(WindowCoreTest, KeyboardMoveStepsWithTheArrowsAndGivesTheFocusBack)
+{
+    CreateFrame(200, 40);
+    WinSetWindowPos(frame, 0, 300, 200, 0, 0, SWP_MOVE);
+    display.RunUntilIdle();
+    struct Case {
+        const char *what;
+        std::vector<USHORT> keys;   // after Alt+F7
+        LONG dx, dy;
+    } cases[] = {
+        {"Right, Enter", {VK_RIGHT, VK_NEWLINE}, 8, 0},
+        {"Left, Enter", {VK_LEFT, VK_NEWLINE}, -8, 0},
+        {"Up, Up, keypad Enter", {VK_UP, VK_UP, VK_ENTER}, 0, 16},
+        {"Down, Enter", {VK_DOWN, VK_NEWLINE}, 0, -8},
+        {"Esc puts it back", {VK_RIGHT, VK_DOWN, VK_ESC}, 0, 0},
+    };
+    for (const Case &c : cases) {
+        const RECTL before = display.WindowRect(frame);
+        display.TypeKey(VK_F7, KC_ALT);
+        display.RunUntilIdle();
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), frame) << c.what;
+        for (USHORT vk : c.keys)
+            display.TypeKey(vk);
+        display.RunUntilIdle();
+        const RECTL after = display.WindowRect(frame);
+        EXPECT_EQ(after.xLeft - before.xLeft, c.dx) << c.what;
+        EXPECT_EQ(after.yBottom - before.yBottom, c.dy) << c.what;
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), client) << c.what;
+    }
+    // Ended by losing the activation, the move still hands the focus back when
+    // the frame is activated again.
+    display.TypeKey(VK_F7, KC_ALT);
+    display.RunUntilIdle();
+    display.FocusElsewhere();
+    display.RunUntilIdle();
+    RECTL r = display.WindowRect(frame);
+    display.Click(r.xLeft + 50, r.yBottom + 20);
+    display.RunUntilIdle();
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), client);
+    display.TypeKey(VK_RIGHT);
+    display.RunUntilIdle();
+    EXPECT_TRUE(SameRect(display.WindowRect(frame), r));
+}
+
 TEST_F(WindowCoreTest, DestroyingTheFrameDestroysChildrenFirst)
 {
     CreateFrame(60, 40);
