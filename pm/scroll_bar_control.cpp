@@ -7,6 +7,7 @@
 #include "window.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -33,13 +34,14 @@ void Slider(const Window *w, const ScrollBarState *s, LONG *start, LONG *end)
 {
     LONG length, arrow;
     Metrics(w, &length, &arrow);
-    LONG trough = std::max<LONG>(0, length - 2 * arrow);
-    LONG range = LONG(s->last) - LONG(s->first);
-    LONG size = s->total > 0 ? std::clamp<LONG>(LONG(trough) * s->visible / s->total, 8, trough) : trough;
-    LONG offset = range > 0 ? (trough - size) * (LONG(s->position) - s->first) / range : 0;
-    offset = std::clamp<LONG>(offset, 0, std::max<LONG>(0, trough - size));
-    *start = arrow + offset;
-    *end = *start + size;
+    const int64_t trough = std::max<LONG>(0, length - 2 * arrow);
+    const int64_t range = int64_t(s->last) - s->first;
+    // At least 8 pixels, but never more than the trough, however short it is.
+    int64_t size = s->total > 0 ? std::min(std::max<int64_t>(trough * s->visible / s->total, 8), trough) : trough;
+    int64_t offset = range > 0 ? (trough - size) * (int64_t(s->position) - s->first) / range : 0;
+    offset = std::min(std::max<int64_t>(offset, 0), trough - size);
+    *start = arrow + LONG(offset);
+    *end = *start + LONG(size);
 }
 
 RECTL Along(const Window *w, LONG from, LONG to)
