@@ -153,19 +153,29 @@ TEST_F(FileDrop, RefusedOperationOrNoItemChangesNothing)
     }
 }
 
-TEST_F(FileDrop, PathLongerThanTheBufferIsNeverOpenedCut)
+TEST_F(FileDrop, OnlyAPathThatFitsTheBufferIsOpened)
 {
     StartWith(nullptr);
-    StandInReaderScope standIn;
-    // Cut at 1023 characters the name would end in ".jpg".
+    // Past 1023 bytes the path is made so that, cut at 1023, it still ends in ".jpg".
     const std::string folder = "/" + std::string(1000, 'f') + "/";
-    const std::string name = std::string(1019 - folder.size(), 'n') + ".jpg" + "tail.jpg";
-    PDRAGINFO info = MakeDragInfo(DO_DEFAULT, {folder + name});
-    viewerApp.OnDrop(MPFROMP(info), 0);
-    Release(info);
-    EXPECT_EQ(standIn.readers.jpgCalls, 0);
-    EXPECT_EQ(viewerApp.document.sourceKind, SOURCE_UNFIT_FILE);
-    EXPECT_EQ(display.WindowTitle(Frame()), (folder + name).substr(0, 1023));
+    const std::string stem = folder + std::string(1019 - folder.size(), 'n') + ".jpg";
+    const struct {
+        std::string path;
+        bool opened;
+    } cases[] = {{stem, true}, {stem + "x", false}, {stem + "tail.jpg", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.size());
+        StandInReaderScope standIn;
+        PDRAGINFO info = MakeDragInfo(DO_DEFAULT, {c.path});
+        viewerApp.OnDrop(MPFROMP(info), 0);
+        Release(info);
+        EXPECT_EQ(standIn.readers.jpgCalls, c.opened ? 1 : 0);
+        if (c.opened) {
+            EXPECT_EQ(standIn.readers.lastPath, c.path);
+        }
+        EXPECT_EQ(viewerApp.document.sourceKind, c.opened ? SOURCE_FILE : SOURCE_UNFIT_FILE);
+        EXPECT_EQ(display.WindowTitle(Frame()), c.path.substr(0, 1023));
+    }
 }
 
 TEST_F(FileDrop, WithoutAFileOnlyTheBlankPicturesRegionIsDrawn)

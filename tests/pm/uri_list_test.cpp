@@ -33,6 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UriCase{"file:/tmp/a.jpg", true, "/tmp/a.jpg"},
                       UriCase{"file:///tmp/with%20space%2Fslash%e4%C3%BC.bmp", true,
                               "/tmp/with space/slash\xe4\xc3\xbc.bmp"},
+                      UriCase{"file:///p/a.jp%67", true, "/p/a.jpg"},
                       UriCase{"file:///tmp/a.jpg?query#fragment", true, "/tmp/a.jpg"},
                       UriCase{"file://otherhost/tmp/a.jpg", false, ""},
                       UriCase{"file://myhost.example/tmp/a.jpg", false, ""},
