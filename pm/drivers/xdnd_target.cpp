@@ -41,12 +41,9 @@ USHORT PmXdndOperation(bool shift, bool ctrl, XdndProposal proposal)
         return DO_COPY;
     if (shift)
         return DO_MOVE;
-    switch (proposal) {
-    case XdndProposal::Move: return DO_MOVE;
-    case XdndProposal::Link: return DO_LINK;
-    case XdndProposal::Ask: return DO_UNKNOWN;
-    default: return DO_DEFAULT;
-    }
+    // Without Shift or Ctrl the drag is a plain one, whatever the source proposes
+    // (file managers propose Link or Ask while Alt is held).
+    return proposal == XdndProposal::Move ? DO_MOVE : DO_DEFAULT;
 }
 
 struct XdndTarget::Atoms {

@@ -445,11 +445,14 @@ void DragSource::Send(Window target, const char *type, long l0, long l1, long l2
     XFlush(dpy_);
 }
 
-void DragSource::Enter(Window target)
+void DragSource::Enter(Window target, bool typesInline)
 {
-    // More than three types: the target reads XdndTypeList.
-    Send(target, "XdndEnter", long(window_), (5L << 24) | 1, long(AtomNamed(dpy_, "text/uri-list")),
-         long(AtomNamed(dpy_, "UTF8_STRING")), long(AtomNamed(dpy_, "text/plain")));
+    const long uriList = long(AtomNamed(dpy_, "text/uri-list")), utf8 = long(AtomNamed(dpy_, "UTF8_STRING")),
+               plain = long(AtomNamed(dpy_, "text/plain"));
+    if (typesInline)
+        Send(target, "XdndEnter", long(window_), 5L << 24, utf8, plain, uriList);
+    else
+        Send(target, "XdndEnter", long(window_), (5L << 24) | 1, uriList, utf8, plain);
 }
 
 DragSource::Reply DragSource::Position(Window target, int rootX, int rootY, const std::string &action)

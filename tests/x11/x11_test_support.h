@@ -125,7 +125,9 @@ public:
         bool accepted = false;
         std::string action;   // the atom's name, "" for None
     };
-    void Enter(Window target);
+    // typesInline: the three types in the message itself, text/uri-list last;
+    // otherwise the target is sent to XdndTypeList.
+    void Enter(Window target, bool typesInline = false);
     Reply Position(Window target, int rootX, int rootY, const std::string &action);
     Reply Drop(Window target);
     void Leave(Window target);

@@ -199,26 +199,31 @@ TEST_P(X11Viewer, FileDropsReplaceThePictureAndLeaveTheFilesAlone)
     struct Drag {
         const char *what;
         std::string path;
-        unsigned long modifier;              // held through XTest, or 0
-        std::vector<std::string> actions;    // as listed; the first is proposed
+        std::vector<unsigned long> modifiers;   // held through XTest
+        std::vector<std::string> actions;       // as listed; the first is proposed
+        bool typesInline;                       // the three types in XdndEnter, text/uri-list last
         bool accepted;
         const Picture *shown;
     } drags[] = {
-        {"a plain drag", secondPath, 0, {"XdndActionCopy", "XdndActionMove", "XdndActionLink"}, true, &second},
-        {"a Ctrl drag", firstPath, XK_Control_L, {"XdndActionCopy"}, false, &second},
-        {"a Shift drag of a name with spaces and letters beyond ASCII", thirdPath, XK_Shift_L, {"XdndActionMove"},
-         true, &third},
-        {"a Ctrl+Shift drag", secondPath, XK_Control_L, {"XdndActionLink"}, false, &third},
+        {"a plain drag", secondPath, {}, {"XdndActionCopy", "XdndActionMove", "XdndActionLink"}, false, true, &second},
+        {"a Ctrl drag", firstPath, {XK_Control_L}, {"XdndActionCopy"}, false, false, &second},
+        {"a Shift drag of a name with spaces and letters beyond ASCII", thirdPath, {XK_Shift_L}, {"XdndActionMove"},
+         false, true, &third},
+        {"a Ctrl+Shift drag", secondPath, {XK_Control_L, XK_Shift_L}, {"XdndActionLink"}, false, false, &third},
+        {"an Alt drag proposing Ask", secondPath, {XK_Alt_L}, {"XdndActionAsk", "XdndActionCopy"}, false, true,
+         &second},
+        {"an Alt drag proposing Link, its types inline", firstPath, {XK_Alt_L}, {"XdndActionLink"}, true, true,
+         &first},
+        {"a Ctrl+Alt drag proposing Ask", secondPath, {XK_Control_L, XK_Alt_L}, {"XdndActionAsk"}, false, false,
+         &first},
     };
     for (const Drag &d : drags) {
         SCOPED_TRACE(d.what);
         source.Offer(FileUri(d.path) + "\r\n", d.actions);
-        if (d.modifier)
-            Key(dpy_, d.modifier, true);
-        if (d.modifier && std::string(d.what).find("Ctrl+Shift") != std::string::npos)
-            Key(dpy_, XK_Shift_L, true);
+        for (unsigned long key : d.modifiers)
+            Key(dpy_, key, true);
         Box client = ClientBox(frame);
-        source.Enter(frame);
+        source.Enter(frame, d.typesInline);
         DragSource::Reply status = source.Position(frame, client.x + 5, client.y + client.height - 5, d.actions[0]);
         ASSERT_TRUE(status.arrived);
         EXPECT_EQ(status.accepted, d.accepted);
@@ -228,10 +233,8 @@ TEST_P(X11Viewer, FileDropsReplaceThePictureAndLeaveTheFilesAlone)
         EXPECT_TRUE(status.arrived);
         EXPECT_EQ(status.accepted, d.accepted);
         DragSource::Reply finished = source.Drop(frame);
-        if (d.modifier)
-            Key(dpy_, d.modifier, false);
-        if (d.modifier && std::string(d.what).find("Ctrl+Shift") != std::string::npos)
-            Key(dpy_, XK_Shift_L, false);
+        for (unsigned long key : d.modifiers)
+            Key(dpy_, key, false);
         ASSERT_TRUE(finished.arrived);
         EXPECT_EQ(finished.accepted, d.accepted);
         EXPECT_EQ(finished.action, d.accepted ? "XdndActionCopy" : "");
