@@ -12,16 +12,36 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kTransferLimit = std::chrono::seconds(3);
+// How long the source may keep the target waiting for one reply (the selection's
+// answer, or the next chunk), and for the whole transfer.
+constexpr auto kReplyLimit = std::chrono::milliseconds(3000);
+constexpr auto kTransferLimit = std::chrono::milliseconds(10000);
 constexpr size_t kMaxListBytes = 64u << 20;
 constexpr size_t kMaxItems = 0xFFFF;
 constexpr long kXdndVersion = 5;
+
+// A limit in milliseconds from the environment, for tests that cannot wait;
+// anything but a positive number leaves the default.
+std::chrono::milliseconds LimitFromEnvironment(const char *name, std::chrono::milliseconds fallback)
+{
+    const char *text = getenv(name);
+    if (!text || !*text)
+        return fallback;
+    char *end = nullptr;
+    errno = 0;
+    long long value = strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value <= 0)
+        return fallback;
+    return std::chrono::milliseconds(value);
+}
 
 std::string HostName()
 {
@@ -57,7 +77,8 @@ struct XdndTarget::Drag {
     int version = 0;
     bool offersUriList = false;
     enum { NotAsked, Waiting, Chunks, Done } transfer = NotAsked;
-    Clock::time_point deadline{};
+    Clock::time_point deadline{};      // of the reply awaited, never past transferEnd
+    Clock::time_point transferEnd{};
     std::string data;
     PDRAGINFO info = nullptr;
     bool positionWaiting = false;
@@ -69,12 +90,14 @@ struct XdndTarget::Drag {
 };
 
 XdndTarget::XdndTarget(Display *display, LONG screenHeight, std::function<bool(Window)> isOwnWindow)
-    : display_(display), screenHeight_(screenHeight), isOwnWindow_(std::move(isOwnWindow)), atoms_(new Atoms)
+    : display_(display), screenHeight_(screenHeight), isOwnWindow_(std::move(isOwnWindow)),
+      replyLimit_(LimitFromEnvironment("PM_XDND_REPLY_LIMIT_MS", kReplyLimit)),
+      transferLimit_(LimitFromEnvironment("PM_XDND_TRANSFER_LIMIT_MS", kTransferLimit)), atoms_(new Atoms)
 {
     const char *names[] = {"XdndAware",      "XdndEnter",      "XdndPosition",   "XdndStatus",
                            "XdndLeave",      "XdndDrop",       "XdndFinished",   "XdndSelection",
                            "XdndTypeList",   "XdndActionCopy", "XdndActionMove", "XdndActionLink",
-                           "XdndActionAsk",  "text/uri-list",  "INCR",           "PELMARK_XDND_DATA"};
+                           "XdndActionAsk",  "text/uri-list",  "INCR",           "PM_XDND_DATA"};
     Atom values[16];
     XInternAtoms(display_, const_cast<char **>(names), 16, False, values);
     Atom *fields[] = {&atoms_->aware,    &atoms_->enter,   &atoms_->position, &atoms_->status,
@@ -209,7 +232,8 @@ void XdndTarget::Position(const XClientMessageEvent &m)
         XConvertSelection(display_, atoms_->selection, atoms_->uriList, atoms_->transfer, drag_->target,
                           drag_->time);
         drag_->transfer = Drag::Waiting;
-        drag_->deadline = Clock::now() + kTransferLimit;
+        drag_->transferEnd = Clock::now() + transferLimit_;
+        AwaitReply();
         return;
     }
     if (drag_->transfer == Drag::Done)
@@ -286,7 +310,7 @@ void XdndTarget::SelectionArrived(const XSelectionEvent &e)
     } else if (type == atoms_->incr) {
         drag_->transfer = Drag::Chunks;
         drag_->data.clear();
-        drag_->deadline = Clock::now() + kTransferLimit;
+        AwaitReply();
     } else {
         drag_->data = std::move(data);
         TransferDone(true);
@@ -315,7 +339,14 @@ void XdndTarget::ChunkArrived(const XPropertyEvent &e)
         TransferDone(false);
         return;
     }
-    drag_->deadline = Clock::now() + kTransferLimit;
+    AwaitReply();
+}
+
+void XdndTarget::AwaitReply()
+{
+    // A source dripping chunks just inside the reply limit still runs into the
+    // transfer's own.
+    drag_->deadline = std::min(Clock::now() + replyLimit_, drag_->transferEnd);
 }
 
 void XdndTarget::TransferDone(bool ok)

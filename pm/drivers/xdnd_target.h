@@ -1,5 +1,8 @@
 // The XDND (version 5) drop target of the X11 display: one drag at a time, its
 // text/uri-list fetched through the selection while the event loop goes on.
+// The transfer is given up when the source takes longer than 3 s for a reply
+// (its answer, or the next INCR chunk) or 10 s in all; PM_XDND_REPLY_LIMIT_MS
+// and PM_XDND_TRANSFER_LIMIT_MS in the environment set other limits.
 #ifndef PM_DRIVERS_XDND_TARGET_H
 #define PM_DRIVERS_XDND_TARGET_H
 
@@ -46,6 +49,7 @@ private:
     void ChunkArrived(const XPropertyEvent &e);
     bool ReadProperty(Window window, std::string &data, Atom *type);
     void TransferDone(bool ok);
+    void AwaitReply();
     void Answer();
     void FinishDrop();
     void EndDrag(bool tellCore);
@@ -59,6 +63,7 @@ private:
     Display *display_;
     LONG screenHeight_;
     std::function<bool(Window)> isOwnWindow_;
+    std::chrono::milliseconds replyLimit_, transferLimit_;
     std::unique_ptr<Drag> drag_;
     struct Atoms;
     std::unique_ptr<Atoms> atoms_;

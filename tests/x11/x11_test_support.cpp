@@ -148,11 +148,14 @@ VirtualScreen::~VirtualScreen()
 
 int VirtualScreen::Height() const { return DisplayHeight(display_, DefaultScreen(display_)); }
 
-Viewer::Viewer(const VirtualScreen &screen, const std::vector<std::string> &args)
+Viewer::Viewer(const VirtualScreen &screen, const std::vector<std::string> &args,
+               const std::vector<std::string> &environment)
 {
     std::vector<std::string> argv{PELMARK_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
-    pid_ = Spawn(argv, {"DISPLAY=" + screen.Name()});
+    std::vector<std::string> env{"DISPLAY=" + screen.Name()};
+    env.insert(env.end(), environment.begin(), environment.end());
+    pid_ = Spawn(argv, env);
 }
 
 Viewer::~Viewer()
@@ -493,22 +496,35 @@ DragSource::Reply DragSource::Pump(const char *replyType, double seconds)
             }
             Serve(e);
         }
+        if (chunkWanted_ && Clock::now() >= chunkDue_)
+            SendChunk();
         pollfd p{ConnectionNumber(dpy_), POLLIN, 0};
         poll(&p, 1, 20);
     }
     return reply;
 }
 
+void DragSource::SendChunk()
+{
+    chunkWanted_ = false;
+    const size_t chunk = std::min(chunkBytes, data_.size() - incrOffset_);
+    XChangeProperty(dpy_, incrRequestor_, incrProperty_, AtomNamed(dpy_, "text/uri-list"), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(data_.data() + incrOffset_), int(chunk));
+    incrOffset_ += chunk;
+    incrDone_ = chunk == 0;
+    XFlush(dpy_);
+}
+
 void DragSource::Serve(const XEvent &e)
 {
     if (e.type == PropertyNotify && e.xproperty.state == PropertyDelete && e.xproperty.window == incrRequestor_ &&
         e.xproperty.atom == incrProperty_ && !incrDone_) {
-        const size_t chunk = std::min<size_t>(65536, data_.size() - incrOffset_);
-        XChangeProperty(dpy_, incrRequestor_, incrProperty_, AtomNamed(dpy_, "text/uri-list"), 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char *>(data_.data() + incrOffset_), int(chunk));
-        incrOffset_ += chunk;
-        incrDone_ = chunk == 0;
-        XFlush(dpy_);
+        if (chunkPause > 0) {
+            chunkWanted_ = true;
+            chunkDue_ = After(chunkPause);
+        } else {
+            SendChunk();
+        }
         return;
     }
     if (e.type != SelectionRequest)
@@ -536,6 +552,7 @@ void DragSource::Serve(const XEvent &e)
             incrProperty_ = r.property;
             incrOffset_ = 0;
             incrDone_ = false;
+            chunkWanted_ = false;
         } else {
             XChangeProperty(dpy_, r.requestor, r.property, r.target, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char *>(data_.data()), int(data_.size()));

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -39,10 +40,12 @@ private:
     Display *display_ = nullptr;
 };
 
-// The pelmark binary with these arguments on the screen.
+// The pelmark binary with these arguments (and variables added to its
+// environment) on the screen.
 class Viewer {
 public:
-    Viewer(const VirtualScreen &screen, const std::vector<std::string> &args);
+    Viewer(const VirtualScreen &screen, const std::vector<std::string> &args,
+           const std::vector<std::string> &environment = {});
     ~Viewer();
     Viewer(const Viewer &) = delete;
     Viewer &operator=(const Viewer &) = delete;
@@ -137,9 +140,13 @@ public:
 
     bool deleteRequested = false;
     int dataRequests = 0;
+    // INCR chunks: their size, and a pause before each when above 0 (served by Pump).
+    size_t chunkBytes = 65536;
+    double chunkPause = 0;
 
 private:
     void Serve(const XEvent &e);
+    void SendChunk();
 
     Display *dpy_ = nullptr;
     Window window_ = None;
@@ -149,6 +156,8 @@ private:
     Atom incrProperty_ = None;
     size_t incrOffset_ = 0;
     bool incrDone_ = true;
+    bool chunkWanted_ = false;
+    std::chrono::steady_clock::time_point chunkDue_{};
 };
 
 }  // namespace x11test

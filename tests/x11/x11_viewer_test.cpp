@@ -259,7 +259,13 @@ TEST_P(X11Viewer, HostileDragSourcesLeaveTheViewerRunning)
 {
     const Picture first = MakePicture(150, 90, 7), second = MakePicture(110, 80, 8);
     const std::string secondPath = Fixture("second.bmp", second);
-    Viewer viewer(*screen_, {Fixture("first.bmp", first)});
+    // Limits short enough to wait for; a dripping source pauses well within the
+    // reply limit, and would take well beyond the transfer limit.
+    constexpr double replyLimit = 0.8, transferLimit = 2.0, drip = 0.15;
+    static_assert(drip < replyLimit / 4);
+    Viewer viewer(*screen_, {Fixture("first.bmp", first)},
+                  {"PM_XDND_REPLY_LIMIT_MS=" + std::to_string(int(replyLimit * 1000)),
+                   "PM_XDND_TRANSFER_LIMIT_MS=" + std::to_string(int(transferLimit * 1000))});
     Window frame = WaitForFrame(viewer);
     ASSERT_NE(frame, None);
     DragSource source(screen_->Name());
@@ -289,12 +295,18 @@ TEST_P(X11Viewer, HostileDragSourcesLeaveTheViewerRunning)
     source.Pump(nullptr, 0.2);
     source.Send(frame, "XdndLeave", src, 0, 0, 0, 0);
 
+    // Some 27 chunks: 4 s when dripped.
+    const std::string dripped = FileUri(secondPath) + "\r\n#" + std::string(1600, 'p') + "\r\n";
+    const size_t dripChunk = 64;
+
     struct Offer {
         const char *what;
         std::string list;
         bool incr, answer, accepted;
+        double chunkPause = 0;
     } offers[] = {
         {"a URI list of 1 MiB in chunks", std::string(1 << 20, 'a'), true, true, false},
+        {"a file's URI in small chunks, each in time but the whole too slow", dripped, true, true, false, drip},
         {"URIs that are not local files",
          "http://example.invalid/a.bmp\r\nfile://elsewhere.invalid" + secondPath + "\r\nfile://" + secondPath +
              "%00\r\n#" + FileUri(secondPath) + "\r\n",
@@ -305,6 +317,8 @@ TEST_P(X11Viewer, HostileDragSourcesLeaveTheViewerRunning)
     };
     for (const Offer &o : offers) {
         SCOPED_TRACE(o.what);
+        source.chunkBytes = o.chunkPause > 0 ? dripChunk : 65536;
+        source.chunkPause = o.chunkPause;
         source.Offer(o.list, {"XdndActionCopy", "XdndActionMove"}, o.incr, o.answer);
         source.Enter(frame);
         r = source.Position(frame, px, py, "XdndActionCopy");
