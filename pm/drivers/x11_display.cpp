@@ -3,6 +3,7 @@
 // into the layer's input calls. PM's y axis points up; X's points down.
 #include "x11_display.h"
 
+#include "colour_cube.h"
 #include "pm.h"
 #include "x11_keyboard.h"
 #include "xdnd_target.h"
@@ -62,6 +63,7 @@ struct X11 {
     int depth = 0;
     Colormap colormap = None;
     bool directPixels = false;   // the visual takes 0x00RRGGBB as it is
+    ColourCube cube;             // a screen of few colours: pixels are dithered onto this
     bool shm = false;
     GC gc = nullptr;
     LONG cx = 0, cy = 0;
@@ -428,6 +430,128 @@ bool HandlePending()
     return handled;
 }
 
+int ChannelBits(unsigned long mask) { return __builtin_popcountl(mask); }
+
+// Fewer than 32 levels in some channel: a picture scaled into it would band.
+bool FewColours(const XVisualInfo &v)
+{
+    return std::min({ChannelBits(v.red_mask), ChannelBits(v.green_mask), ChannelBits(v.blue_mask)}) < 5;
+}
+
+void UseVisual(const XVisualInfo &v)
+{
+    x.visual = v.visual;
+    x.depth = v.depth;
+    x.colormap = v.visual == DefaultVisual(x.dpy, x.screen) ? DefaultColormap(x.dpy, x.screen)
+                                                            : XCreateColormap(x.dpy, x.root, v.visual, AllocNone);
+}
+
+// A cube of that many levels per channel in the colour map, as shared cells;
+// false, with nothing left allocated, when the map has no room.
+bool AllocateCube(Colormap colormap, int reds, int greens, int blues)
+{
+    std::vector<unsigned long> pixels;
+    for (int r = 0; r < reds; ++r)
+        for (int g = 0; g < greens; ++g)
+            for (int b = 0; b < blues; ++b) {
+                XColor colour{};
+                colour.red = uint16_t(ColourCube::LevelValue(r, reds) * 257);
+                colour.green = uint16_t(ColourCube::LevelValue(g, greens) * 257);
+                colour.blue = uint16_t(ColourCube::LevelValue(b, blues) * 257);
+                colour.flags = DoRed | DoGreen | DoBlue;
+                if (!XAllocColor(x.dpy, colormap, &colour)) {
+                    if (!pixels.empty())
+                        XFreeColors(x.dpy, colormap, pixels.data(), int(pixels.size()), 0);
+                    return false;
+                }
+                pixels.push_back(colour.pixel);
+            }
+    x.colormap = colormap;
+    return x.cube.Init(reds, greens, blues, std::move(pixels));
+}
+
+// The levels of a small true-colour visual, each combination its bits.
+bool MaskCube(const XVisualInfo &v)
+{
+    const unsigned long masks[3] = {v.red_mask, v.green_mask, v.blue_mask};
+    int levels[3];
+    for (int c = 0; c < 3; ++c)
+        levels[c] = int(masks[c] >> __builtin_ctzl(masks[c])) + 1;
+    std::vector<unsigned long> pixels;
+    for (int r = 0; r < levels[0]; ++r)
+        for (int g = 0; g < levels[1]; ++g)
+            for (int b = 0; b < levels[2]; ++b)
+                pixels.push_back(static_cast<unsigned long>(r) << __builtin_ctzl(masks[0]) |
+                                 static_cast<unsigned long>(g) << __builtin_ctzl(masks[1]) |
+                                 static_cast<unsigned long>(b) << __builtin_ctzl(masks[2]));
+    return x.cube.Init(levels[0], levels[1], levels[2], std::move(pixels));
+}
+
+// The visual the windows are made with and how pixels reach it: 0x00RRGGBB as
+// it is where the server takes that; scaled into the masks of another true-
+// colour visual; otherwise dithered onto a colour cube on the screen's own
+// visual. A small true-colour visual beside a colour-map one is passed over:
+// its colours would show only while its map is installed, and on a screen of
+// one installed map that turns every other window's colours wrong.
+bool ChooseVisual()
+{
+    Display *dpy = x.dpy;
+    XVisualInfo info{};
+    if (XMatchVisualInfo(dpy, x.screen, 24, TrueColor, &info) && info.red_mask == 0xFF0000 &&
+        info.green_mask == 0xFF00 && info.blue_mask == 0xFF) {
+        UseVisual(info);
+        int formats = 0;
+        XPixmapFormatValues *list = XListPixmapFormats(dpy, &formats);
+        for (int i = 0; list && i < formats; ++i)
+            if (list[i].depth == 24 && list[i].bits_per_pixel == 32)
+                x.directPixels = true;
+        if (list)
+            XFree(list);
+        return true;
+    }
+    XVisualInfo wanted{};
+    wanted.screen = x.screen;
+    int count = 0;
+    XVisualInfo *list = XGetVisualInfo(dpy, VisualScreenMask, &wanted, &count);
+    const Visual *standard = DefaultVisual(dpy, x.screen);
+    const XVisualInfo *chosen = nullptr, *screenVisual = nullptr;
+    for (int i = 0; i < count; ++i) {
+        const XVisualInfo &v = list[i];
+        if (v.visual == standard)
+            screenVisual = &v;
+        // Depth beyond the masks is alpha, for compositing: not for opaque windows.
+        if (v.c_class != TrueColor || FewColours(v) ||
+            ChannelBits(v.red_mask | v.green_mask | v.blue_mask) != v.depth)
+            continue;
+        if (!chosen || (chosen->visual != standard && (v.visual == standard || v.depth > chosen->depth)))
+            chosen = &v;
+    }
+    bool usable = false;
+    if (chosen) {
+        UseVisual(*chosen);
+        usable = true;
+    } else if (screenVisual && screenVisual->c_class == TrueColor) {
+        UseVisual(*screenVisual);
+        usable = MaskCube(*screenVisual);
+    } else if (screenVisual && (screenVisual->c_class == PseudoColor || screenVisual->c_class == StaticColor)) {
+        UseVisual(*screenVisual);
+        // As many levels as the shared map has room for, green first, down to
+        // five a channel: fewer show a dithered picture too coarsely.
+        static const int kShapes[][3] = {{6, 6, 6}, {6, 6, 5}, {5, 6, 5}, {5, 5, 5}};
+        const Colormap shared = DefaultColormap(dpy, x.screen);
+        for (const int *shape : kShapes)
+            if ((usable = AllocateCube(shared, shape[0], shape[1], shape[2])))
+                break;
+        // A map of our own always has the room, at the price of other windows'
+        // colours while ours is installed.
+        if (!usable && screenVisual->c_class == PseudoColor)
+            usable = AllocateCube(XCreateColormap(dpy, x.root, screenVisual->visual, AllocNone), 6, 6, 6);
+    }
+    if (list)
+        XFree(list);
+    return usable;
+}
+
 bool Open()
 {
     ioErrorSeen = false;
@@ -448,24 +572,11 @@ bool Open()
     x.root = RootWindow(dpy, x.screen);
     x.cx = DisplayWidth(dpy, x.screen);
     x.cy = DisplayHeight(dpy, x.screen);
-    XVisualInfo info{};
-    if (XMatchVisualInfo(dpy, x.screen, 24, TrueColor, &info) && info.red_mask == 0xFF0000 &&
-        info.green_mask == 0xFF00 && info.blue_mask == 0xFF) {
-        x.visual = info.visual;
-        x.depth = 24;
-        int formats = 0;
-        XPixmapFormatValues *list = XListPixmapFormats(dpy, &formats);
-        for (int i = 0; list && i < formats; ++i)
-            if (list[i].depth == 24 && list[i].bits_per_pixel == 32)
-                x.directPixels = true;
-        if (list)
-            XFree(list);
-    } else {
-        x.visual = DefaultVisual(dpy, x.screen);
-        x.depth = DefaultDepth(dpy, x.screen);
+    if (!ChooseVisual()) {
+        XCloseDisplay(dpy);
+        x = X11();
+        return false;
     }
-    x.colormap = x.visual == DefaultVisual(dpy, x.screen) ? DefaultColormap(dpy, x.screen)
-                                                          : XCreateColormap(dpy, x.root, x.visual, AllocNone);
     const uint32_t one = 1;
     const bool littleEndian = *reinterpret_cast<const unsigned char *>(&one) == 1;
     x.shm = x.directPixels && XShmQueryExtension(dpy) &&
@@ -799,9 +910,21 @@ void Present(void *window, const uint32_t *pixels, LONG width, LONG height, int 
         return;
     image->data = static_cast<char *>(std::malloc(size_t(image->bytes_per_line) * ch));
     if (image->data) {
-        for (unsigned y = 0; y < ch; ++y)
-            for (unsigned c = 0; c < cw; ++c)
-                XPutPixel(image, int(c), int(y), PixelValue(row(sy + LONG(y))[sx + LONG(c)]));
+        for (unsigned y = 0; y < ch; ++y) {
+            const uint32_t *from = row(sy + LONG(y)) + sx;
+            if (x.cube.Empty()) {
+                for (unsigned c = 0; c < cw; ++c)
+                    XPutPixel(image, int(c), int(y), PixelValue(from[c]));
+            } else if (image->bits_per_pixel == 8) {
+                // The dither pattern is tied to window points, so partial presents join up.
+                auto *to = reinterpret_cast<unsigned char *>(image->data + size_t(y) * size_t(image->bytes_per_line));
+                for (unsigned c = 0; c < cw; ++c)
+                    to[c] = static_cast<unsigned char>(x.cube.Pixel(from[c], sx + int(c), sy + int(y)));
+            } else {
+                for (unsigned c = 0; c < cw; ++c)
+                    XPutPixel(image, int(c), int(y), x.cube.Pixel(from[c], sx + int(c), sy + int(y)));
+            }
+        }
         XPutImage(x.dpy, w->xid, x.gc, image, 0, 0, sx, sy, cw, ch);
     }
     XDestroyImage(image);
