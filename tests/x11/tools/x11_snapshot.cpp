@@ -4,6 +4,8 @@
 //   x11_snapshot png FILE               save the whole screen as a PNG
 //   x11_snapshot key KEYSYM             press and release a key (XTest)
 //   x11_snapshot click X Y              click button 1 at a root point (XTest)
+#include "../root_colours.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -69,31 +72,17 @@ int Png(Display *dpy, const char *file)
     Window root = DefaultRootWindow(dpy);
     XWindowAttributes a;
     XGetWindowAttributes(dpy, root, &a);
-    XImage *image = XGetImage(dpy, root, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
-    if (!image)
+    const std::vector<uint32_t> colours = x11test::RootColours(dpy, 0, 0, a.width, a.height);
+    if (colours.empty())
         return 1;
     cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, a.width, a.height);
     unsigned char *data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    auto channel = [](unsigned long pixel, unsigned long mask) -> unsigned {
-        if (!mask)
-            return 0;
-        int shift = __builtin_ctzl(mask);
-        unsigned long max = mask >> shift;
-        return unsigned(((pixel & mask) >> shift) * 255 / max);
-    };
-    for (int y = 0; y < a.height; ++y) {
-        auto *row = reinterpret_cast<uint32_t *>(data + y * stride);
-        for (int x = 0; x < a.width; ++x) {
-            unsigned long p = XGetPixel(image, x, y);
-            row[x] = channel(p, image->red_mask) << 16 | channel(p, image->green_mask) << 8 |
-                     channel(p, image->blue_mask);
-        }
-    }
+    for (int y = 0; y < a.height; ++y)
+        std::memcpy(data + y * stride, colours.data() + size_t(y) * size_t(a.width), size_t(a.width) * 4);
     cairo_surface_mark_dirty(surface);
     cairo_status_t status = cairo_surface_write_to_png(surface, file);
     cairo_surface_destroy(surface);
-    XDestroyImage(image);
     return status == CAIRO_STATUS_SUCCESS ? 0 : 1;
 }
 
