@@ -8,10 +8,20 @@
 #include "pointer_images.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
 constexpr LONG kKeyboardMoveStep = 8;
+
+// An edge moved by the border or the title row stops at the limits of a LONG,
+// so that any rectangle a program passes gives a defined frame.
+LONG MovedEdge(LONG edge, LONG by)
+{
+    const int64_t moved = int64_t(edge) + by;
+    return LONG(std::clamp<int64_t>(moved, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+}
 
 LONG BorderFor(ULONG flags)
 {
@@ -299,17 +309,12 @@ BOOL APIENTRY WinCalcFrameRect(HWND hwndFrame, PRECTL prcl, BOOL fClient)
     FrameState *state = w ? dynamic_cast<FrameState *>(w->control.get()) : nullptr;
     if (!state || !prcl)
         return FALSE;
+    // Outward for the frame, inward for the client.
+    const LONG sign = fClient ? 1 : -1;
     const LONG b = state->border, t = TitleRowHeight(state);
-    if (fClient) {
-        prcl->xLeft += b;
-        prcl->yBottom += b;
-        prcl->xRight -= b;
-        prcl->yTop -= b + t;
-    } else {
-        prcl->xLeft -= b;
-        prcl->yBottom -= b;
-        prcl->xRight += b;
-        prcl->yTop += b + t;
-    }
+    prcl->xLeft = MovedEdge(prcl->xLeft, sign * b);
+    prcl->yBottom = MovedEdge(prcl->yBottom, sign * b);
+    prcl->xRight = MovedEdge(prcl->xRight, -sign * b);
+    prcl->yTop = MovedEdge(prcl->yTop, -sign * (b + t));
     return TRUE;
 }

@@ -137,14 +137,28 @@ TEST_F(ViewerRun, RegionWithAZeroSizeIsReplacedByTheWholePicture)
 TEST_F(ViewerRun, RegionLargerThanTheScreenStopsAtItsEdges)
 {
     const std::string bmp = WriteBmp("run_large.bmp", 64, 40);
-    RunViewer(display, {"-r2_3_3000_2000", bmp}, [&]() {
-        ExpectRegion(2, 3, 3000, 2000);
-        const RECTL screen = {0, 0, 1024, 768};
-        EXPECT_RECT_EQ(screen, display.WindowRect(Frame()));
-        // Anchored at the client's lower-left corner.
-        EXPECT_EQ(display.ScreenPixel(0, 0), PatternColour(2, 3));
-        EXPECT_EQ(display.ScreenPixel(10, 20), PatternColour(12, 23));
-    });
+    struct Case {
+        const char *option;
+        DisplayRegion region;
+        RECTL frame;
+    } cases[] = {
+        {"-r2_3_3000_2000", {2, 3, 3000, 2000}, {0, 0, 1024, 768}},
+        // The largest sizes the option can name: the title row cannot be added
+        // to them, and the frame stops at the screen all the same.
+        {"-r2_3_30_2147483647", {2, 3, 30, 2147483647}, {0, 0, 30, 768}},
+        {"-r2_3_2147483647_2147483647", {2, 3, 2147483647, 2147483647}, {0, 0, 1024, 768}},
+        {"-r2_3_2147483647_30", {2, 3, 2147483647, 30}, {0, 0, 1024, 30 + TitleBarHeight()}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.option);
+        RunViewer(display, {c.option, bmp}, [&]() {
+            ExpectRegion(c.region.x, c.region.y, c.region.cx, c.region.cy);
+            EXPECT_RECT_EQ(c.frame, display.WindowRect(Frame()));
+            // Anchored at the client's lower-left corner.
+            EXPECT_EQ(display.ScreenPixel(0, 0), PatternColour(2, 3));
+            EXPECT_EQ(display.ScreenPixel(10, 20), PatternColour(12, 23));
+        });
+    }
 }
 
 TEST_F(ViewerRun, UnreadableFirstFileLeavesANothingSizedPicture)

@@ -3,6 +3,7 @@
 #include "window_core_support.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -74,6 +75,10 @@ TEST_F(WindowCoreTest, FrameAtTheOriginFitsItsClientAndStopsAtTheScreenEdges)
         {2000, 100, {0, 0, 1024, 100 + title}},
         {100, 760, {0, 0, 100, 768}},
         {0, 0, {0, 0, 0, title}},
+        // The title row cannot be added to the largest heights: the frame
+        // stops at the screen all the same.
+        {10, 2147483647, {0, 0, 10, 768}},
+        {2147483647, 2147483647, {0, 0, 1024, 768}},
     };
     for (const Case &c : cases) {
         RECTL r{0, 0, c.cx, c.cy};
@@ -93,6 +98,34 @@ TEST_F(WindowCoreTest, FrameAtTheOriginFitsItsClientAndStopsAtTheScreenEdges)
     }
     EXPECT_EQ(display.ActiveWindow(), frame);
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), client);
+}
+
+TEST_F(WindowCoreTest, FrameCalculationStopsAtTheLimitsOfALong)
+{
+    CreateFrame(60, 40, FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER);
+    RECTL ordinary{0, 0, 100, 100};
+    WinCalcFrameRect(frame, &ordinary, FALSE);
+    const LONG b = -ordinary.xLeft, t = ordinary.yTop - 100 - b;
+    ASSERT_GT(b, 0);
+    const LONG lo = std::numeric_limits<LONG>::min(), hi = std::numeric_limits<LONG>::max();
+    struct Case {
+        RECTL given;
+        BOOL fClient;
+        RECTL expected;
+    } cases[] = {
+        {{0, 0, 10, hi}, FALSE, {-b, -b, 10 + b, hi}},
+        {{lo, lo, hi, hi - b}, FALSE, {lo, lo, hi, hi}},
+        {{lo, lo, lo, lo}, TRUE, {lo + b, lo + b, lo, lo}},
+        {{hi, hi, lo + b, lo + b + t}, TRUE, {hi, hi, lo, lo}},
+    };
+    for (const Case &c : cases) {
+        RECTL r = c.given;
+        EXPECT_TRUE(WinCalcFrameRect(frame, &r, c.fClient));
+        EXPECT_TRUE(SameRect(r, c.expected))
+            << (c.fClient ? "client of " : "frame of ") << c.given.xLeft << ", " << c.given.yBottom << ", "
+            << c.given.xRight << ", " << c.given.yTop << ": " << r.xLeft << ", " << r.yBottom << ", " << r.xRight
+            << ", " << r.yTop;
+    }
 }
 
 TEST_F(WindowCoreTest, PaintingIsClippedToTheUpdateRegion)
