@@ -50,32 +50,42 @@ protected:
 
 TEST_F(ScrollBarLayout, NoBarWhenThePictureFits)
 {
-    Picture(300, 200);
-    Doc().vertPos = 7;
-    Doc().horzPos = 9;
-    EXPECT_EQ(Doc().LayoutScrollBars(400, 300), 0);
-    EXPECT_EQ(Doc().vertScroll, NULLHANDLE);
-    EXPECT_EQ(Doc().horzScroll, NULLHANDLE);
-    ExpectView(0, 0, 400, 300);
-    EXPECT_EQ(Doc().vertPos, 0);
-    EXPECT_EQ(Doc().horzPos, 0);
+    // Exactly as large as the client fits too.
+    const SIZEL pictures[] = {{300, 200}, {400, 300}, {300, 300}, {400, 200}};
+    for (const SIZEL &picture : pictures) {
+        SCOPED_TRACE(testing::Message() << picture.cx << " x " << picture.cy);
+        Picture(picture.cx, picture.cy);
+        Doc().vertPos = 7;
+        Doc().horzPos = 9;
+        EXPECT_EQ(Doc().LayoutScrollBars(400, 300), 0);
+        EXPECT_EQ(Doc().vertScroll, NULLHANDLE);
+        EXPECT_EQ(Doc().horzScroll, NULLHANDLE);
+        ExpectView(0, 0, 400, 300);
+        EXPECT_EQ(Doc().vertPos, 0);
+        EXPECT_EQ(Doc().horzPos, 0);
+    }
 }
 
 TEST_F(ScrollBarLayout, VerticalBarOnlyForATallPicture)
 {
-    Picture(300, 500);
-    Doc().vertPos = 450;
-    Doc().horzPos = 30;
-    Doc().LayoutScrollBars(400, 300);
-    ASSERT_NE(Doc().vertScroll, NULLHANDLE);
-    EXPECT_EQ(Doc().horzScroll, NULLHANDLE);
-    EXPECT_EQ(WinQueryWindow(Doc().vertScroll, QW_PARENT), viewerApp.clientWindow);
-    EXPECT_EQ(WinWindowFromID(viewerApp.clientWindow, 1), Doc().vertScroll);
-    EXPECT_RECT_EQ((RECTL{380, 0, 400, 300}), Placement(Doc().vertScroll));
-    ExpectView(0, 0, 380, 300);
-    ExpectRange(Doc().vertScroll, 200);
-    EXPECT_EQ(Doc().vertPos, 200);
-    EXPECT_EQ(Doc().horzPos, 0);
+    // Exactly as wide as the room the vertical bar leaves needs no other bar.
+    const SIZEL pictures[] = {{300, 500}, {380, 500}};
+    for (const SIZEL &picture : pictures) {
+        SCOPED_TRACE(testing::Message() << picture.cx << " x " << picture.cy);
+        Picture(picture.cx, picture.cy);
+        Doc().vertPos = 450;
+        Doc().horzPos = 30;
+        Doc().LayoutScrollBars(400, 300);
+        ASSERT_NE(Doc().vertScroll, NULLHANDLE);
+        EXPECT_EQ(Doc().horzScroll, NULLHANDLE);
+        EXPECT_EQ(WinQueryWindow(Doc().vertScroll, QW_PARENT), viewerApp.clientWindow);
+        EXPECT_EQ(WinWindowFromID(viewerApp.clientWindow, 1), Doc().vertScroll);
+        EXPECT_RECT_EQ((RECTL{380, 0, 400, 300}), Placement(Doc().vertScroll));
+        ExpectView(0, 0, 380, 300);
+        ExpectRange(Doc().vertScroll, 200);
+        EXPECT_EQ(Doc().vertPos, 200);
+        EXPECT_EQ(Doc().horzPos, 0);
+    }
 }
 
 TEST_F(ScrollBarLayout, VerticalBarsWidthCanCallForTheHorizontalOne)
@@ -94,15 +104,20 @@ TEST_F(ScrollBarLayout, VerticalBarsWidthCanCallForTheHorizontalOne)
 
 TEST_F(ScrollBarLayout, HorizontalBarOnlyForAWidePicture)
 {
-    Picture(600, 250);
-    Doc().horzPos = 999;
-    Doc().LayoutScrollBars(400, 300);
-    EXPECT_EQ(Doc().vertScroll, NULLHANDLE);
-    ASSERT_NE(Doc().horzScroll, NULLHANDLE);
-    EXPECT_RECT_EQ((RECTL{0, 0, 400, 20}), Placement(Doc().horzScroll));
-    ExpectView(0, 20, 400, 280);
-    ExpectRange(Doc().horzScroll, 200);
-    EXPECT_EQ(Doc().horzPos, 200);
+    // Exactly as tall as the room the horizontal bar leaves needs no other bar.
+    const SIZEL pictures[] = {{600, 250}, {600, 280}};
+    for (const SIZEL &picture : pictures) {
+        SCOPED_TRACE(testing::Message() << picture.cx << " x " << picture.cy);
+        Picture(picture.cx, picture.cy);
+        Doc().horzPos = 999;
+        Doc().LayoutScrollBars(400, 300);
+        EXPECT_EQ(Doc().vertScroll, NULLHANDLE);
+        ASSERT_NE(Doc().horzScroll, NULLHANDLE);
+        EXPECT_RECT_EQ((RECTL{0, 0, 400, 20}), Placement(Doc().horzScroll));
+        ExpectView(0, 20, 400, 280);
+        ExpectRange(Doc().horzScroll, 200);
+        EXPECT_EQ(Doc().horzPos, 200);
+    }
 }
 
 TEST_F(ScrollBarLayout, NegativeSizesKeepTheStoredClientAndBarsComeAndGo)

@@ -25,6 +25,7 @@ public:
             if (!DrgAccessDraginfo(info))
                 return MRFROM2SHORT(DOR_NEVERDROP, 0);
             operation = info->usOperation;
+            dropPoint = POINTL{info->xDrop, info->yDrop};
             names.clear();
             for (ULONG i = 0; i < DrgQueryDragitemCount(info); ++i) {
                 PDRAGITEM item = DrgQueryDragitemPtr(info, i);
@@ -37,6 +38,7 @@ public:
     }
     bool accept = true;
     USHORT operation = 0;
+    POINTL dropPoint{-1, -1};
     std::vector<std::string> names;
 };
 
@@ -81,4 +83,38 @@ TEST_F(DragTest, DropOutsideOurWindowsGoesNowhere)
     EXPECT_EQ(SHORT1FROMMR(display.DragOverFiles({"/x.bmp"}, DO_MOVE, 800, 600)), DOR_NEVERDROP);
     EXPECT_EQ(display.Drop(800, 600), MRESULT(0));
     EXPECT_EQ(Count(DM_DRAGOVER) + Count(DM_DROP), 0);
+}
+
+TEST_F(DragTest, DropsOnTheClientsEdgeRowsAndColumnsReachIt)
+{
+    // Away from the screen's edges, so that every side has a neighbour.
+    WinSetWindowPos(frame, 0, 100, 200, 0, 0, SWP_MOVE);
+    display.RunUntilIdle();
+    const RECTL c = DesktopRectOf(client);
+    ASSERT_EQ(c.yBottom, 200);
+    struct Case {
+        const char *what;
+        LONG x, y;
+        bool reachesClient;
+    } cases[] = {
+        {"bottom row", 150, c.yBottom, true},
+        {"top row", 150, c.yTop - 1, true},
+        {"left column", c.xLeft, 250, true},
+        {"right column", c.xRight - 1, 250, true},
+        {"below the bottom row", 150, c.yBottom - 1, false},
+        {"above the top row, on the title bar", 150, c.yTop, false},
+        {"left of the left column", c.xLeft - 1, 250, false},
+        {"right of the right column", c.xRight, 250, false},
+    };
+    for (const Case &k : cases) {
+        messages.clear();
+        dropPoint = POINTL{-1, -1};
+        display.DragOverFiles({"/x.bmp"}, DO_MOVE, k.x, k.y);
+        display.Drop(k.x, k.y);
+        EXPECT_EQ(Count(DM_DROP), k.reachesClient ? 1 : 0) << k.what;
+        if (k.reachesClient) {
+            EXPECT_EQ(dropPoint.x, k.x) << k.what;
+            EXPECT_EQ(dropPoint.y, k.y) << k.what;
+        }
+    }
 }

@@ -128,15 +128,32 @@ TEST_F(MenuTest, KeyboardOpensChoosesAndDismisses)
     }
 }
 
-TEST_F(MenuTest, ClickOutsideClosesTheMenuWithoutACommand)
+TEST_F(MenuTest, ClickOutsideOrFocusElsewhereClosesTheMenuWithoutACommand)
 {
-    display.Click(Button().x, Button().y);
-    display.RunUntilIdle();
-    ASSERT_TRUE(display.IsShown(pullDown));
-    display.Click(900, 700);
-    display.RunUntilIdle();
-    EXPECT_FALSE(display.IsShown(pullDown));
-    EXPECT_EQ(CommandToClient(), nullptr);
+    struct Case {
+        const char *what;
+        std::function<void(HeadlessDisplay &)> leave;
+    } cases[] = {
+        {"a click outside", [](HeadlessDisplay &d) { d.Click(900, 700); }},
+        {"the focus given to another window", [this](HeadlessDisplay &) { WinSetFocus(HWND_DESKTOP, client); }},
+    };
+    for (const Case &c : cases) {
+        messages.clear();
+        display.Click(Button().x, Button().y);
+        display.RunUntilIdle();
+        ASSERT_TRUE(display.IsShown(pullDown)) << c.what;
+        // The client was told it lost the focus to the menu.
+        const RecordedMessage *lost = Last(WM_SETFOCUS);
+        ASSERT_NE(lost, nullptr) << c.what;
+        EXPECT_EQ(lost->hwnd, client) << c.what;
+        EXPECT_EQ(HWNDFROMMP(lost->mp1), pullDown) << c.what;
+        EXPECT_FALSE(SHORT1FROMMP(lost->mp2)) << c.what;
+        c.leave(display);
+        display.RunUntilIdle();
+        EXPECT_FALSE(display.IsShown(pullDown)) << c.what;
+        EXPECT_EQ(CommandToClient(), nullptr) << c.what;
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), client) << c.what;
+    }
 }
 
 TEST_F(MenuTest, CloseItemClosesTheClient)

@@ -51,6 +51,11 @@ TEST_F(WindowCoreTest, ClientRefusingCreationFailsTheFrame)
 TEST_F(WindowCoreTest, CloseThroughTheDefaultProcedureEndsTheMessageLoop)
 {
     CreateFrame(50, 40);
+    messages.clear();
+    // Posted messages are handled in the order they were posted, so the ones
+    // before the close are all handled before the loop ends.
+    WinPostMsg(client, WM_USER, 0, 0);
+    WinPostMsg(client, WM_USER + 1, 0, 0);
     WinPostMsg(client, WM_CLOSE, 0, 0);
     QMSG q;
     int dispatched = 0;
@@ -59,7 +64,7 @@ TEST_F(WindowCoreTest, CloseThroughTheDefaultProcedureEndsTheMessageLoop)
         ASSERT_LT(++dispatched, 100);
     }
     EXPECT_EQ(q.msg, ULONG(WM_QUIT));
-    EXPECT_EQ(Count(WM_CLOSE), 1);
+    EXPECT_EQ(MessagesTo(client), (std::vector<ULONG>{WM_USER, WM_USER + 1, WM_CLOSE}));
 }
 
 TEST_F(WindowCoreTest, FrameAtTheOriginFitsItsClientAndStopsAtTheScreenEdges)
