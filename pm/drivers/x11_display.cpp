@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -777,25 +778,48 @@ void RaiseWindow(void *window, bool activate)
         w->wantFocus = true;
 }
 
-std::string Latin1(const std::string &utf8)
+// The text in Latin-1, '?' for every character that does not fit; false when
+// one did not, or when the text is not UTF-8.
+bool ToLatin1(const std::string &utf8, std::string &out)
 {
-    std::string out;
+    bool fits = true;
+    out.clear();
     for (size_t i = 0; i < utf8.size();) {
         unsigned char c = static_cast<unsigned char>(utf8[i]);
         if (c < 0x80) {
             out.push_back(char(c));
             i += 1;
-        } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
-            unsigned code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu);
-            out.push_back(code < 0x100 ? char(code) : '?');
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size() &&
+                   (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
+            out.push_back(char(((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu)));
             i += 2;
         } else {
+            fits = false;
             out.push_back('?');
             for (i += 1; i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80; ++i) {
             }
         }
     }
-    return out;
+    return fits;
+}
+
+// The text as compound text. Xlib picks its converters by the process's global
+// LC_CTYPE (a thread's uselocale is not seen), and only a UTF-8 one reaches every
+// character, so one is set by its fixed name for the conversion alone.
+bool ToCompoundText(const std::string &utf8, XTextProperty &text)
+{
+    const char *current = setlocale(LC_CTYPE, nullptr);
+    const std::string saved = current ? current : "C";
+    const bool switched = setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    char *list[] = {const_cast<char *>(utf8.c_str())};
+    const int result = Xutf8TextListToTextProperty(x.dpy, list, 1, XCompoundTextStyle, &text);
+    if (switched)
+        setlocale(LC_CTYPE, saved.c_str());
+    if (result >= 0 && text.value)
+        return true;
+    if (text.value)
+        XFree(text.value);
+    return false;
 }
 
 void SetTitle(void *window, const char *utf8)
@@ -808,10 +832,20 @@ void SetTitle(void *window, const char *utf8)
     for (Atom property : {x.atoms.netWmName, x.atoms.netWmIconName})
         XChangeProperty(x.dpy, w->xid, property, x.atoms.utf8String, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char *>(title.data()), int(title.size()));
-    std::string latin1 = Latin1(title);
-    for (Atom property : {Atom(XA_WM_NAME), Atom(XA_WM_ICON_NAME)})
-        XChangeProperty(x.dpy, w->xid, property, XA_STRING, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char *>(latin1.data()), int(latin1.size()));
+    // For window managers that read only WM_NAME: Latin-1 where it will do.
+    std::string latin1;
+    XTextProperty text{};
+    bool compound = !ToLatin1(title, latin1) && ToCompoundText(title, text);
+    if (!compound) {
+        text.value = reinterpret_cast<unsigned char *>(latin1.data());
+        text.encoding = XA_STRING;
+        text.format = 8;
+        text.nitems = latin1.size();
+    }
+    XSetWMName(x.dpy, w->xid, &text);
+    XSetWMIconName(x.dpy, w->xid, &text);
+    if (compound)
+        XFree(text.value);
 }
 
 void SetIcon(void *window, const PmIconImage *icon)

@@ -1,0 +1,82 @@
+// Window titles as window managers read them: _NET_WM_NAME in UTF-8, and
+// WM_NAME and WM_ICON_NAME for those that read only those.
+// gtest before Xlib, whose macros (None, Bool) clash with its names.
+#include <gtest/gtest.h>
+
+#include "titled_frames.h"
+#include "x11_test_support.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <clocale>
+#include <string>
+
+using namespace x11test;
+
+namespace {
+
+// The property's text as UTF-8, with the name of its type.
+std::string ReadBack(Display *dpy, Window w, Atom property, std::string &type)
+{
+    XTextProperty text{};
+    type.clear();
+    if (!XGetTextProperty(dpy, w, &text, property))
+        return "(none)";
+    if (char *name = XGetAtomName(dpy, text.encoding)) {
+        type = name;
+        XFree(name);
+    }
+    char **list = nullptr;
+    int count = 0;
+    std::string value = "(unreadable)";
+    if (Xutf8TextPropertyToTextList(dpy, &text, &list, &count) >= 0 && count == 1)
+        value = list[0];
+    if (list)
+        XFreeStringList(list);
+    XFree(text.value);
+    return value;
+}
+
+TEST(X11Title, WmNameReadsBackAsTheTitle)
+{
+    // Decoding compound text needs a UTF-8 locale on this side too.
+    ASSERT_NE(setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    VirtualScreen screen(false);
+    ASSERT_TRUE(screen.Ready());
+    Display *dpy = screen.display();
+    const struct {
+        std::string title;
+        const char *type;
+        std::string bytes;   // of STRING, Latin-1
+    } cases[] = {
+        {"Größe à la carte, ×½", "STRING", "Gr\xf6\xdf" "e \xe0 la carte, \xd7\xbd"},
+        {"Привет – 漢字 € ü", "COMPOUND_TEXT", ""},
+    };
+    std::vector<std::string> titles;
+    for (const auto &c : cases)
+        titles.push_back(c.title);
+    const pid_t child = StartTitledFrames(screen.Name(), titles);
+    ASSERT_GT(child, 0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        Window frame = WaitForWindowOf(dpy, child, [&](Window w) {
+            return StringProperty(dpy, w, "_NET_WM_NAME") == c.title;
+        });
+        ASSERT_NE(frame, None);
+        for (Atom property : {Atom(XA_WM_NAME), Atom(XA_WM_ICON_NAME)}) {
+            std::string type;
+            EXPECT_EQ(ReadBack(dpy, frame, property, type), c.title);
+            EXPECT_EQ(type, c.type);
+            if (!c.bytes.empty()) {
+                EXPECT_EQ(StringProperty(dpy, frame, property == XA_WM_NAME ? "WM_NAME" : "WM_ICON_NAME"), c.bytes);
+            }
+        }
+    }
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+}
+
+}  // namespace
