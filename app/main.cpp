@@ -2,6 +2,33 @@
 #include "command_line.h"
 #include "viewer_app.h"
 
+#include <cstdio>
+
+namespace {
+
+struct LayerFailure {
+    USHORT error;
+    const char *text;
+};
+
+const LayerFailure layerFailures[] = {
+    {PMERR_NO_DISPLAY, "no display could be opened"},
+    {PMERR_DISPLAY_LOST, "the display was lost"},
+};
+
+// The one line a failure of the window system gets before the viewer ends with
+// status 1.
+void ReportLayerFailure(ULONG errorId)
+{
+    const char *text = "the window system failed";
+    for (const LayerFailure &failure : layerFailures)
+        if (ERRORIDERROR(errorId) == failure.error)
+            text = failure.text;
+    std::fprintf(stderr, "pelmark: %s\n", text);
+}
+
+}  // namespace
+
 int main(int argc, char **argv)
 {
     viewerApp.region.x = 0;
@@ -12,8 +39,10 @@ int main(int argc, char **argv)
     ReadCommandLine(argc, argv, &viewerApp.region, &viewerApp.initialFile);
 
     HAB hab = WinInitialize(0);
-    if (hab == NULLHANDLE)
-        return 0;
+    if (hab == NULLHANDLE) {
+        ReportLayerFailure(WinGetLastError(NULLHANDLE));
+        return 1;
+    }
     HMQ queue = WinCreateMsgQueue(hab, 0);
 
     viewerApp.CreateWindows(hab, ClientWindowProc);
@@ -21,9 +50,15 @@ int main(int argc, char **argv)
     QMSG message;
     while (WinGetMsg(hab, &message, NULLHANDLE, 0, 0))
         WinDispatchMsg(hab, &message);
+    // The loop also ends, without WM_QUIT, when the display goes away.
+    const ULONG loopError = WinGetLastError(hab);
 
     viewerApp.DestroyWindows();
     WinDestroyMsgQueue(queue);
     WinTerminate(hab);
+    if (ERRORIDERROR(loopError) == PMERR_DISPLAY_LOST) {
+        ReportLayerFailure(loopError);
+        return 1;
+    }
     return 0;
 }

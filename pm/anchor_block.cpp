@@ -5,12 +5,14 @@
 #include "presentation_space.h"
 #include "window.h"
 
-#include <cstdio>
-
 namespace {
 LayerState layerState;
 constexpr HAB kAnchorBlock = 0x00000101;
+// Outside the layer's state: a failed WinInitialize has no session to keep it in.
+ULONG lastError = 0;
 }
+
+void RecordError(USHORT code) { lastError = MAKEERRORID(SEVERITY_ERROR, code); }
 
 LayerState &Layer() { return layerState; }
 
@@ -22,9 +24,10 @@ HAB APIENTRY WinInitialize(ULONG)
         return 0;
     const DisplayDriver *driver = PmCurrentDisplayDriver();
     if (!driver || (driver->open && !driver->open())) {
-        std::fprintf(stderr, "pelmark: no display could be opened\n");
+        RecordError(PMERR_NO_DISPLAY);
         return 0;
     }
+    lastError = 0;
     layerState = LayerState();
     layerState.driver = driver;
     LONG cx = 0, cy = 0;
@@ -62,4 +65,9 @@ BOOL APIENTRY WinTerminate(HAB hab)
     return TRUE;
 }
 
-ULONG APIENTRY WinGetLastError(HAB) { return 0; }
+ULONG APIENTRY WinGetLastError(HAB)
+{
+    ULONG error = lastError;
+    lastError = 0;
+    return error;
+}

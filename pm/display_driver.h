@@ -95,6 +95,10 @@ void PmInputMoved(HWND topLevel, LONG x, LONG y);
 void PmInputActivate(HWND topLevel);
 // The window system has given the keyboard to another program's window.
 void PmInputDeactivate(HWND topLevel);
+// The connection to the display has gone: input ends, and WinGetLastError
+// reports PMERR_DISPLAY_LOST. Only records that, so a driver may call it from
+// inside any of its operations.
+void PmInputDisplayLost();
 
 // Drags over a desktop point. The DRAGINFO belongs to the driver, which frees it
 // with DrgFreeDraginfo when the drag ends. DragOver returns the target's answer

@@ -179,6 +179,15 @@ void PmInputActivate(HWND topLevel)
         ActivateTopLevel(w, true);
 }
 
+void PmInputDisplayLost()
+{
+    LayerState &layer = Layer();
+    if (!layer.hab)
+        return;
+    layer.inputEnded = true;
+    RecordError(PMERR_DISPLAY_LOST);
+}
+
 void PmInputDeactivate(HWND topLevel)
 {
     LayerState &layer = Layer();

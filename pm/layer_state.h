@@ -47,6 +47,9 @@ struct LayerState {
 LayerState &Layer();
 bool LayerInitialised();
 
+// Keeps a PMERR_ code for WinGetLastError.
+void RecordError(USHORT code);
+
 // Tears everything down: windows, queue, graphics, strings, the driver.
 void ResetLayer();
 

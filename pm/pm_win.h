@@ -399,7 +399,20 @@ BOOL APIENTRY WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT APIENTRY WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 BOOL APIENTRY WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2);
 HMQ APIENTRY WinQueryWindowMsgQueue(HWND hwnd);
+// The error recorded last, as MAKEERRORID(severity, code), or 0 when there is
+// none; reading it clears it. Without an anchor block (a failed WinInitialize)
+// pass NULLHANDLE.
 ULONG APIENTRY WinGetLastError(HAB hab);
+
+#define SEVERITY_ERROR 0x0008
+#define MAKEERRORID(sev, error) ((ULONG)(((ULONG)(sev) << 16) | (USHORT)(error)))
+#define ERRORIDERROR(errorid) ((USHORT)(errorid))
+#define ERRORIDSEV(errorid) ((USHORT)((ULONG)(errorid) >> 16))
+// WinInitialize found no display to open.
+#define PMERR_NO_DISPLAY 0x1F01
+// The display went away while the anchor block was in use: the message loop
+// has ended without WM_QUIT.
+#define PMERR_DISPLAY_LOST 0x1F02
 
 // Classes and windows.
 BOOL APIENTRY WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle,

@@ -274,6 +274,8 @@ void HeadlessDisplay::MoveWindowByUser(HWND topLevel, LONG x, LONG y)
     PmInputMoved(topLevel, x, y);
 }
 
+void HeadlessDisplay::LoseDisplay() { PmInputDisplayLost(); }
+
 MRESULT HeadlessDisplay::DragOver(const std::vector<DragItemSpec> &items, USHORT operation, LONG x, LONG y)
 {
     impl_->injected++;

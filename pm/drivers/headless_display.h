@@ -49,6 +49,8 @@ public:
     void FocusElsewhere();
     // Moves a top-level window as a user or window manager would.
     void MoveWindowByUser(HWND topLevel, LONG x, LONG y);
+    // The display goes away, as an X server that ends: input ends at once.
+    void LoseDisplay();
 
     // Drag and drop of files. Paths are split at the last '/' into container
     // and source names. Items without DRM_OS2FILE are made with the given

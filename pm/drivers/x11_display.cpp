@@ -87,7 +87,11 @@ int IgnoreErrors(Display *, XErrorEvent *e)
 
 int QuietIoError(Display *) { return 0; }
 
-void NoteIoError(Display *, void *) { ioErrorSeen = true; }
+void NoteIoError(Display *, void *)
+{
+    ioErrorSeen = true;
+    PmInputDisplayLost();
+}
 
 bool Usable() { return x.dpy && !ioErrorSeen; }
 
@@ -211,8 +215,11 @@ void FreeShmImage(XWin *w)
 {
     if (!w->shmImage)
         return;
-    XShmDetach(x.dpy, &w->shm);
-    XSync(x.dpy, False);
+    // On a connection that has gone only the memory on this side is left.
+    if (Usable()) {
+        XShmDetach(x.dpy, &w->shm);
+        XSync(x.dpy, False);
+    }
     XDestroyImage(w->shmImage);
     shmdt(w->shm.shmaddr);
     w->shmImage = nullptr;
@@ -616,8 +623,13 @@ void Close()
     if (!x.dpy)
         return;
     if (ioErrorSeen) {
-        // Xlib must not be used again on a broken connection; the memory goes with the process.
-        (void)x.dnd.release();
+        // Nothing more may be asked of a broken connection; Xlib drops what the
+        // drop target's teardown would still send.
+        x.dnd.reset();
+        for (XWin *w : x.windows) {
+            FreeShmImage(w);
+            delete w;
+        }
         x.windows.clear();
         x.dpy = nullptr;
         return;
@@ -718,8 +730,8 @@ void DestroyWindow(void *window)
 {
     auto *w = static_cast<XWin *>(window);
     x.windows.erase(std::remove(x.windows.begin(), x.windows.end(), w), x.windows.end());
+    FreeShmImage(w);
     if (Usable()) {
-        FreeShmImage(w);
         if (w->iconPixmap)
             XFreePixmap(x.dpy, w->iconPixmap);
         if (w->iconMask)
@@ -1006,8 +1018,10 @@ bool WaitInput(bool block)
         // Writing may have read events off the socket already: poll only when none is queued.
         if (XEventsQueued(x.dpy, QueuedAfterReading) == 0) {
             pollfd fd{ConnectionNumber(x.dpy), POLLIN, 0};
-            if (poll(&fd, 1, x.dnd ? x.dnd->MillisecondsToDeadline() : -1) < 0 && errno != EINTR)
+            if (poll(&fd, 1, x.dnd ? x.dnd->MillisecondsToDeadline() : -1) < 0 && errno != EINTR) {
+                PmInputDisplayLost();
                 return false;
+            }
         }
         handled = HandlePending();
     }

@@ -270,8 +270,7 @@ void ViewerSession::TearDown()
         WinTerminate(hab);
 }
 
-int RunViewer(HeadlessDisplay &display, const std::vector<std::string> &arguments,
-              const std::function<void()> &check)
+int RunMain(const std::vector<std::string> &arguments)
 {
     ResetViewerApp();
     std::vector<std::string> storage;
@@ -281,7 +280,12 @@ int RunViewer(HeadlessDisplay &display, const std::vector<std::string> &argument
     for (std::string &s : storage)
         argv.push_back(s.data());
     argv.push_back(nullptr);
+    return PelmarkMain((int)storage.size(), argv.data());
+}
 
+int RunViewer(HeadlessDisplay &display, const std::vector<std::string> &arguments,
+              const std::function<void()> &check)
+{
     int idleCalls = 0;
     display.SetIdleHandler([&]() {
         ++idleCalls;
@@ -293,7 +297,7 @@ int RunViewer(HeadlessDisplay &display, const std::vector<std::string> &argument
         ADD_FAILURE() << "the released Enter key did not end the message loop";
         return false;
     });
-    int status = PelmarkMain((int)storage.size(), argv.data());
+    int status = RunMain(arguments);
     display.SetIdleHandler(nullptr);
     return status;
 }

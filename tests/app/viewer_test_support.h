@@ -102,6 +102,10 @@ protected:
     bool started = false;
 };
 
+// Runs PelmarkMain, on a fresh viewerApp, with the arguments after the
+// program's name; its status.
+int RunMain(const std::vector<std::string> &arguments);
+
 // Runs PelmarkMain with the arguments; at its first wait for input calls
 // check, then releases Enter, which must end the run.
 int RunViewer(HeadlessDisplay &display, const std::vector<std::string> &arguments,

@@ -29,7 +29,8 @@ Clock::time_point After(double seconds)
     return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
-pid_t Spawn(const std::vector<std::string> &argv, const std::vector<std::string> &env, int keepFd = -1)
+pid_t Spawn(const std::vector<std::string> &argv, const std::vector<std::string> &env, int keepFd = -1,
+            const std::string &errorLog = "")
 {
     pid_t pid = fork();
     if (pid != 0)
@@ -46,6 +47,8 @@ pid_t Spawn(const std::vector<std::string> &argv, const std::vector<std::string>
             dup2(fd, 2);
         }
     }
+    if (!errorLog.empty())
+        dup2(open(errorLog.c_str(), O_WRONLY | O_TRUNC | O_CREAT, 0644), 2);
     for (int fd = 3; fd < 1024; ++fd)
         if (fd != keepFd)
             close(fd);
@@ -148,14 +151,26 @@ VirtualScreen::~VirtualScreen()
 
 int VirtualScreen::Height() const { return DisplayHeight(display_, DefaultScreen(display_)); }
 
+void VirtualScreen::KillServer()
+{
+    if (display_)
+        XCloseDisplay(display_);
+    display_ = nullptr;
+    if (server_ > 0) {
+        kill(server_, SIGKILL);
+        waitpid(server_, nullptr, 0);
+    }
+    server_ = -1;
+}
+
 Viewer::Viewer(const VirtualScreen &screen, const std::vector<std::string> &args,
-               const std::vector<std::string> &environment)
+               const std::vector<std::string> &environment, const std::string &errorLog)
 {
     std::vector<std::string> argv{PELMARK_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env{"DISPLAY=" + screen.Name()};
     env.insert(env.end(), environment.begin(), environment.end());
-    pid_ = Spawn(argv, env);
+    pid_ = Spawn(argv, env, -1, errorLog);
 }
 
 Viewer::~Viewer()

@@ -32,6 +32,9 @@ public:
     Display *display() const { return display_; }
     const std::string &Name() const { return name_; }
     int Height() const;
+    // Ends the server at once, as a crash would; the screen's own connection
+    // goes first.
+    void KillServer();
 
 private:
     pid_t server_ = -1, windowManager_ = -1;
@@ -41,11 +44,12 @@ private:
 };
 
 // The pelmark binary with these arguments (and variables added to its
-// environment) on the screen.
+// environment) on the screen; its standard error goes to errorLog when one is
+// named.
 class Viewer {
 public:
     Viewer(const VirtualScreen &screen, const std::vector<std::string> &args,
-           const std::vector<std::string> &environment = {});
+           const std::vector<std::string> &environment = {}, const std::string &errorLog = "");
     ~Viewer();
     Viewer(const Viewer &) = delete;
     Viewer &operator=(const Viewer &) = delete;

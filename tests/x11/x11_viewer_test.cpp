@@ -352,6 +352,16 @@ TEST_P(X11Viewer, HostileDragSourcesLeaveTheViewerRunning)
     EXPECT_EQ(viewer.WaitForExit(), 0);
 }
 
+TEST_P(X11Viewer, ServerThatGoesAwayEndsTheViewerWithStatusOneAndOneLine)
+{
+    const std::string errorLog = dir_.Path() + "/stderr.txt";
+    Viewer viewer(*screen_, {Fixture("shown.bmp", MakePicture(90, 60, 6))}, {}, errorLog);
+    ASSERT_NE(WaitForFrame(viewer), None);
+    screen_->KillServer();
+    EXPECT_EQ(viewer.WaitForExit(), 1);
+    EXPECT_EQ(ReadFile(errorLog), "pelmark: the display was lost\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, X11Viewer, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) {
                              return info.param ? "Openbox" : "NoWindowManager";

@@ -1,0 +1,81 @@
+// How a run ends when the window system fails under it: the exit status, the
+// one line on the standard error stream, and no window left behind.
+#include "display_driver.h"
+#include "viewer_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace viewer_test;
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+bool RefuseToOpen() { return false; }
+
+DisplayDriver UnreachableDisplay()
+{
+    DisplayDriver driver{};
+    driver.name = "unreachable";
+    driver.open = RefuseToOpen;
+    return driver;
+}
+
+TEST(SessionEnd, WithoutADisplayTheViewerSaysSoAndEndsWithStatusOne)
+{
+    const std::string bmp = WriteBmp("end_no_display.bmp", 8, 6);
+    const DisplayDriver unreachable = UnreachableDisplay();
+    PmSetDisplayDriver(&unreachable);
+    CaptureStderr();
+    const int status = RunMain({bmp});
+    const std::string errors = GetCapturedStderr();
+    PmSetDisplayDriver(nullptr);
+
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(errors, "pelmark: no display could be opened\n");
+    EXPECT_EQ(viewerApp.frameWindow, NULLHANDLE);
+}
+
+TEST(SessionEnd, LosingTheDisplayEndsWithStatusOneAndOneLine)
+{
+    HeadlessDisplay display;
+    const std::string bmp = WriteBmp("end_lost.bmp", 30, 20);
+    // Input arriving with the loss, as events read just before it, must not
+    // turn the end into an ordinary one.
+    for (bool enterTyped : {false, true}) {
+        SCOPED_TRACE(enterTyped ? "Enter typed as the display went" : "no input after the loss");
+        HWND frame = NULLHANDLE;
+        int waits = 0;
+        display.SetIdleHandler([&]() {
+            if (waits++ > 0) {
+                ADD_FAILURE() << "the viewer waited for input after losing its display";
+                return false;
+            }
+            frame = viewerApp.frameWindow;
+            EXPECT_TRUE(display.IsShown(frame));
+            EXPECT_EQ(viewerApp.document.displayWidth, 30);
+            display.LoseDisplay();
+            if (enterTyped)
+                display.TypeKey(VK_NEWLINE);
+            return true;
+        });
+        CaptureStderr();
+        const int status = RunMain({bmp});
+        const std::string errors = GetCapturedStderr();
+        display.SetIdleHandler(nullptr);
+
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(errors, "pelmark: the display was lost\n");
+        EXPECT_NE(frame, NULLHANDLE);
+        EXPECT_TRUE(display.TopLevelWindows().empty());
+    }
+
+    // The next session starts clear of the loss.
+    CaptureStderr();
+    EXPECT_EQ(RunViewer(display, {bmp}, [] {}), 0);
+    EXPECT_EQ(GetCapturedStderr(), "");
+}
+
+}
