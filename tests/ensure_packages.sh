@@ -1,16 +1,19 @@
 # Installs the Debian packages named as arguments that are not installed yet:
 # as root directly, otherwise through sudo. Sourced by the project's scripts.
+# Returns non-zero when apt-get fails, also where errexit does not apply.
 ensure_packages() {
     local missing=() p
     for p in "$@"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+        [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ] || missing+=("$p")
     done
     ((${#missing[@]})) || return 0
     local sudo=()
     [ "$(id -u)" = 0 ] || sudo=(sudo)
     echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    # sudo resets the environment, so the setting goes through env on its command line.
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq || return
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y -qq --no-install-recommends "${missing[@]}" || return
 }
 
 # What building the viewer needs.
