@@ -1,64 +1,120 @@
 #!/usr/bin/env bash
 # Installs what the viewer needs, builds it and shows a picture:
 #   ./run.sh PICTURE [-rX_Y_CX_CY]
-# Without a reachable display it shows the picture on a virtual X server, saves a
+# The viewer runs in the caller's folder with the arguments as given. Without a
+# reachable display it shows the picture on a virtual X server, saves a
 # screenshot once the window is painted, closes the viewer with Enter and says
-# where the screenshot is.
+# where the screenshot is; the exit status is then 0 only if all of that worked.
+# The functions check their steps themselves, as errexit does not apply inside an
+# if condition.
 set -euo pipefail
-cd "$(dirname "$0")"
-. tests/ensure_packages.sh
+root=$(CDPATH='' cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd)
+build_dir=$root/build/release
+viewer_binary=$build_dir/pelmark
+snapshot=$build_dir/x11_snapshot
+title="Pelmark ver.1.27c"
+. "$root/tests/ensure_packages.sh"
 ensure_packages "${build_packages[@]}"
 
 build() {
-    echo "Building $* (build/release)..."
-    cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DPELMARK_TESTS=OFF >/dev/null
-    if ! cmake --build build/release -j"$(nproc)" --target "$@" >build/release/build.log 2>&1; then
-        cat build/release/build.log
+    echo "Building $* ($build_dir)..."
+    cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DPELMARK_TESTS=OFF >/dev/null || exit 1
+    if ! cmake --build "$build_dir" -j"$(nproc)" --target "$@" >"$build_dir/build.log" 2>&1; then
+        cat "$build_dir/build.log"
         exit 1
     fi
 }
 
-if [ -n "${DISPLAY:-}" ] && command -v xdpyinfo >/dev/null && xdpyinfo >/dev/null 2>&1; then
-    build pelmark
-    exec build/release/pelmark "$@"
-fi
-if [ -n "${DISPLAY:-}" ] && ! command -v xdpyinfo >/dev/null; then
-    build pelmark x11_snapshot
-    if build/release/x11_snapshot probe; then
-        exec build/release/pelmark "$@"
+display_reachable() {
+    [ -n "${DISPLAY:-}" ] || return 1
+    if command -v xdpyinfo >/dev/null; then
+        xdpyinfo >/dev/null 2>&1
+    else
+        ensure_packages libxtst-dev || exit 1
+        build x11_snapshot
+        "$snapshot" probe
     fi
+}
+
+if display_reachable; then
+    build pelmark
+    exec "$viewer_binary" "$@"
 fi
 
 ensure_packages "${virtual_screen_packages[@]}"
 build pelmark x11_snapshot
-snapshot=build/release/x11_snapshot
+
 screen_dir=$(mktemp -d)
+xvfb=
+viewer=
+cleanup() {
+    [ -z "$viewer" ] || kill "$viewer" 2>/dev/null || true
+    if [ -n "$xvfb" ]; then
+        kill "$xvfb" 2>/dev/null || true
+        wait "$xvfb" 2>/dev/null || true
+    fi
+    rm -rf "$screen_dir"
+}
+trap cleanup EXIT
+
+# Xvfb writes its display number and a newline to fd 3 once it accepts clients.
 exec 3>"$screen_dir/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$screen_dir/xvfb.log" 2>&1 &
 xvfb=$!
 exec 3>&-
-trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$screen_dir"' EXIT
+number=
 for _ in $(seq 100); do
-    [ -s "$screen_dir/display" ] && break
+    if [ "$(wc -l <"$screen_dir/display")" -gt 0 ]; then
+        number=$(head -n1 "$screen_dir/display")
+        break
+    fi
+    kill -0 "$xvfb" 2>/dev/null || break
     sleep 0.1
 done
-export DISPLAY=":$(head -n1 "$screen_dir/display")"
+if ! [[ $number =~ ^[0-9]+$ ]]; then
+    echo "The virtual X server did not start:" >&2
+    cat "$screen_dir/xvfb.log" >&2
+    exit 1
+fi
+export DISPLAY=":$number"
 echo "No display reachable: showing the picture on the virtual X server $DISPLAY."
 
-build/release/pelmark "$@" &
+"$viewer_binary" "$@" &
 viewer=$!
-png="$PWD/build/release/pelmark-screen.png"
-if "$snapshot" wait "Pelmark ver.1.27c" 30; then
-    sleep 0.2
-    "$snapshot" png "$png"
-    "$snapshot" key Return
-    echo "Screenshot of the viewer: $png"
-else
-    echo "The viewer showed no window."
+# Waits in short slices so that a viewer that ends early is noticed at once.
+shown=false
+for _ in $(seq 30); do
+    if "$snapshot" wait "$title" 1 2>/dev/null; then
+        shown=true
+        break
+    fi
+    kill -0 "$viewer" 2>/dev/null || break
+done
+if ! $shown; then
+    echo "The viewer showed no window." >&2
+    exit 1
 fi
+
+png=$build_dir/pelmark-screen.png
+sleep 0.2
+if ! "$snapshot" png "$png"; then
+    echo "Could not save a screenshot to $png." >&2
+    exit 1
+fi
+"$snapshot" key Return
 for _ in $(seq 100); do
-    kill -0 $viewer 2>/dev/null || break
+    kill -0 "$viewer" 2>/dev/null || break
     sleep 0.1
 done
-kill $viewer 2>/dev/null || true
-wait $viewer || true
+if kill -0 "$viewer" 2>/dev/null; then
+    echo "The viewer did not close on Enter." >&2
+    exit 1
+fi
+status=0
+wait "$viewer" || status=$?
+viewer=
+echo "Screenshot of the viewer: $png"
+if [ "$status" -ne 0 ]; then
+    echo "The viewer ended with status $status." >&2
+fi
+exit "$status"
