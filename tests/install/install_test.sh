@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the built tree into a temporary DESTDIR under a prefix of its own and
 # checks what lands there: exactly the program, the desktop entry, the icon and
-# the manual page, each one usable by the desktop.
+# the manual page, each one usable by the desktop. Then installs it for real
+# under prefixes that are not on PATH and has GLib's launcher start the entry.
 #   install_test.sh BUILD_DIR PROGRAM ICON_PNG CMAKE
 set -euo pipefail
 build_dir=$1
@@ -41,8 +42,8 @@ messages=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate
 [ -z "$messages" ] || fail "desktop-file-validate: $messages"
 entry() { sed -n "s/^$1=//p" "$desktop"; }
 [ "$(entry Name)" = Pelmark ] || fail "Name is '$(entry Name)'"
-[ "$(entry Exec)" = "pelmark %f" ] || fail "Exec is '$(entry Exec)'"
-[ -e "$root/bin/$(entry Exec | cut -d' ' -f1)" ] || fail "Exec names no installed program"
+# Exec names the program where it will run from: the prefix's, not DESTDIR's.
+[ "$(entry Exec)" = "$prefix/bin/pelmark %f" ] || fail "Exec is '$(entry Exec)'"
 [ -e "$root/share/icons/hicolor/32x32/apps/$(entry Icon).png" ] || fail "Icon names no installed icon"
 [ "$(entry MimeType)" = "image/jpeg;image/bmp;" ] || fail "MimeType is '$(entry MimeType)'"
 [ "$(entry Categories)" = "Graphics;Viewer;" ] || fail "Categories is '$(entry Categories)'"
@@ -77,4 +78,48 @@ done
 grep -qF 'Pelmark ver.1.27c' <<<"$text" || fail "the manual page does not give the title"
 grep -qF '%s (x=%ld , y=%ld, colour bit=%ld)' <<<"$text" ||
     fail "the manual page does not give the information line"
+
+# Without --prefix the entry takes the configured prefix.
+configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build_dir/CMakeCache.txt")
+rm -rf "${destdir:?}"/*
+DESTDIR=$destdir "$cmake" --install "$build_dir" >/dev/null
+desktop=$destdir$configured/share/applications/pelmark.desktop
+[ "$(entry Exec)" = "$configured/bin/pelmark %f" ] ||
+    fail "without --prefix, Exec is '$(entry Exec)' for the configured prefix $configured"
+
+# Real installs under prefixes that are not on PATH, each with the Exec that the
+# desktop entry rules give ("@" stands for the temporary folder): quoted where the
+# path has a reserved character, with the quoting's backslashes doubled as a string
+# value's escapes. The installed program is replaced by one that records how it
+# was started, and GLib's launcher opens a picture with the entry. "%" is left out:
+# GLib looks for the program under its escaped name "%%" and refuses the entry.
+picture=$destdir/photo.jpg
+: >"$picture"
+record=$destdir/record
+while IFS='|' read -r -u 3 name expected; do
+    prefix=$destdir/$name
+    expected=${expected//@/$destdir}
+    "$cmake" --install "$build_dir" --prefix "$prefix" >/dev/null
+    desktop=$prefix/share/applications/pelmark.desktop
+    messages=$(desktop-file-validate "$desktop" 2>&1) || fail "[$name] desktop-file-validate: $messages"
+    [ -z "$messages" ] || fail "[$name] desktop-file-validate: $messages"
+    [ "$(entry Exec)" = "$expected" ] || fail "[$name] Exec is '$(entry Exec)', not '$expected'"
+    printf '#!/bin/sh\nprintf "%%s\\n" "$0" "$@" >"$RECORD.tmp" && mv "$RECORD.tmp" "$RECORD"\n' \
+        >"$prefix/bin/pelmark"
+    rm -f "$record"
+    env -i PATH=/usr/bin:/bin HOME="$destdir" RECORD="$record" gio launch "$desktop" "$picture" ||
+        fail "[$name] gio cannot launch the entry"
+    # gio does not wait for the program; a missing record fails after 10 s.
+    for _ in $(seq 100); do
+        [ -e "$record" ] && break
+        sleep 0.1
+    done
+    [ -e "$record" ] || fail "[$name] the entry started no program"
+    [ "$(cat "$record")" = "$prefix/bin/pelmark"$'\n'"$picture" ] ||
+        fail "[$name] the entry started '$(head -n1 "$record")' with '$(tail -n+2 "$record")'"
+done 3<<'EOF'
+plain|@/plain/bin/pelmark %f
+with space|"@/with space/bin/pelmark" %f
+odd "q" $d `b` it's #;|"@/odd \\"q\\" \\$d \\`b\\` it's #;/bin/pelmark" %f
+EOF
 echo "install: all checks passed"
