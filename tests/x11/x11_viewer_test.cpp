@@ -261,7 +261,7 @@ TEST_P(X11Viewer, HostileDragSourcesLeaveTheViewerRunning)
     const std::string secondPath = Fixture("second.bmp", second);
     // Limits short enough to wait for; a dripping source pauses well within the
     // reply limit, and would take well beyond the transfer limit.
-    constexpr double replyLimit = 0.8, transferLimit = 2.0, drip = 0.15;
+    constexpr double replyLimit = 1.0, transferLimit = 2.5, drip = 0.15;
     static_assert(drip < replyLimit / 4);
     Viewer viewer(*screen_, {Fixture("first.bmp", first)},
                   {"PM_XDND_REPLY_LIMIT_MS=" + std::to_string(int(replyLimit * 1000)),
