@@ -343,3 +343,52 @@ LONG APIENTRY GpiSetBitmapBits(HPS hps, LONG lScanStart, LONG lScans, const BYTE
         return GPI_ALTERROR;
     return SetBitmapRows(*bitmap, lScanStart, lScans, pbBuffer, pbmiInfoTable);
 }
+
+namespace {
+
+// Rows of 0x00RRGGBB pixels as blue, green, red bytes, with a fourth zero
+// byte at 32 bits; the row's padding is cleared.
+void GetTrueColourRow(const uint32_t *src, BYTE *dst, LONG width, ULONG depth, size_t stride)
+{
+    const size_t bytesPerPixel = depth / 8;
+    BYTE *at = dst;
+    for (LONG x = 0; x < width; ++x, at += bytesPerPixel) {
+        const uint32_t pixel = src[x];
+        at[0] = BYTE(pixel);
+        at[1] = BYTE(pixel >> 8);
+        at[2] = BYTE(pixel >> 16);
+        if (bytesPerPixel == 4)
+            at[3] = 0;
+    }
+    std::memset(at, 0, stride - size_t(at - dst));
+}
+
+}  // namespace
+
+// Only the true-colour formats can be read back: the layer keeps no palette to
+// map pixels to indexes.
+LONG APIENTRY GpiQueryBitmapBits(HPS hps, LONG lScanStart, LONG lScans, PBYTE pbBuffer,
+                                 PBITMAPINFO2 pbmiInfoTable)
+{
+    PresentationSpace *ps = FindPresentationSpace(hps);
+    Bitmap *bitmap = ps ? FindBitmap(ps->bitmap) : nullptr;
+    if (!bitmap || !pbmiInfoTable || lScanStart < 0 || lScans < 0 || (lScans > 0 && !pbBuffer))
+        return GPI_ALTERROR;
+    ULONG cbFix;
+    std::memcpy(&cbFix, pbmiInfoTable, sizeof cbFix);
+    if (cbFix != sizeof(BITMAPINFOHEADER) && cbFix < 16)
+        return GPI_ALTERROR;
+    const BITMAPINFOHEADER2 wanted = WidenHeader(pbmiInfoTable);
+    const ULONG depth = ULONG(wanted.cBitCount) * ULONG(wanted.cPlanes);
+    if (wanted.ulCompression != BCA_UNCOMP || (depth != 24 && depth != 32))
+        return GPI_ALTERROR;
+
+    Surface &pixels = bitmap->pixels;
+    const LONG rows = lScanStart < pixels.Height() ? std::min(lScans, pixels.Height() - lScanStart) : 0;
+    const size_t stride = (size_t(depth) * size_t(pixels.Width()) + 31) / 32 * 4;
+    SettleBitmapPixels(*bitmap);
+    for (LONG i = 0; i < rows; ++i)
+        GetTrueColourRow(pixels.PixelRow(lScanStart + i), pbBuffer + size_t(i) * stride,
+                         pixels.Width(), depth, stride);
+    return rows;
+}

@@ -64,6 +64,10 @@ HBITMAP APIENTRY GpiSetBitmap(HPS hps, HBITMAP hbm);
 BOOL APIENTRY GpiDeleteBitmap(HBITMAP hbm);
 LONG APIENTRY GpiSetBitmapBits(HPS hps, LONG lScanStart, LONG lScans, const BYTE *pbBuffer,
                                const BITMAPINFO2 *pbmiInfoTable);
+// Reads rows of the selected bitmap, bottom row first, in the format that
+// pbmiInfoTable's header asks for; returns the number of rows read.
+LONG APIENTRY GpiQueryBitmapBits(HPS hps, LONG lScanStart, LONG lScans, PBYTE pbBuffer,
+                                 PBITMAPINFO2 pbmiInfoTable);
 BOOL APIENTRY GpiQueryBitmapInfoHeader(HBITMAP hbm, PBITMAPINFOHEADER2 pbmpData);
 LONG APIENTRY GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, const POINTL *aptlPoints,
                         LONG lRop, ULONG flOptions);
