@@ -79,11 +79,34 @@ void ImageDocument::LoadFile(const char *filePath)
                 GpiSetBitmapBits(picturePs, 0, (LONG)attrs.height, bits, info);
                 installed = true;
             } else if (fits) {
+                // Rows the resampler cannot read are decoded to 24 bits first.
+                // The reader's blocks are then no longer needed, and go before
+                // the output is made.
+                const BITMAPINFO2 *srcInfo = info;
+                const BITMAPINFOHEADER2 *srcHeader = &header;
+                const BYTE *srcBits = bits;
+                BITMAPINFO2 trueColourInfo;
+                PBYTE trueColourBits = nullptr;
+                bool readable = true;
+                if (!ResamplerReadsRows(&header)) {
+                    readable = ExpandToTrueColour(picturePs, &trueColourInfo, &trueColourBits,
+                                                  info, &header, bits) == 1;
+                    free(bits);
+                    free(info);
+                    bits = nullptr;
+                    info = nullptr;
+                    srcInfo = &trueColourInfo;
+                    srcHeader = (const BITMAPINFOHEADER2 *)&trueColourInfo;
+                    srcBits = trueColourBits;
+                }
                 BITMAPINFOHEADER2 outHeader;
                 PBITMAPINFO2 outInfo = nullptr;
                 PBYTE outBits = nullptr;
-                if (aspectResampler(&outInfo, &outHeader, &outBits, info, &header, bits,
-                                    newWidth, newHeight) == 1) {
+                const bool resampled =
+                    readable && aspectResampler(&outInfo, &outHeader, &outBits, srcInfo, srcHeader,
+                                                srcBits, newWidth, newHeight) == 1;
+                free(trueColourBits);
+                if (resampled) {
                     pictureBitmap = GpiCreateBitmap(picturePs, &outHeader, 0, nullptr, nullptr);
                     GpiSetBitmap(picturePs, pictureBitmap);
                     GpiSetBitmapBits(picturePs, 0, (LONG)newHeight, outBits, outInfo);

@@ -34,6 +34,19 @@ int ResampleAspect(PBITMAPINFO2 *outInfo, PBITMAPINFOHEADER2 outHeader, PBYTE *o
                    const BITMAPINFO2 *srcInfo, const BITMAPINFOHEADER2 *srcHeader,
                    const BYTE *srcBits, ULONG newWidth, ULONG newHeight);
 
+// Whether ResampleAspect reads the source's rows itself: uncompressed, at 8 or
+// 24 bits per pixel. Any other source is first made true-colour by
+// ExpandToTrueColour.
+bool ResamplerReadsRows(const BITMAPINFOHEADER2 *header);
+
+// Decodes the source into 24-bit rows through a bitmap of the source's format,
+// selected into ps while it lives; ps's own bitmap is selected again after. Fills
+// outInfo (the header of the rows, no colour table) and returns 1 with the
+// rows in *outBits, for the caller to free; 0, with nothing allocated, when
+// the layer does not know the format or memory runs out.
+int ExpandToTrueColour(HPS ps, PBITMAPINFO2 outInfo, PBYTE *outBits, const BITMAPINFO2 *srcInfo,
+                       const BITMAPINFOHEADER2 *srcHeader, const BYTE *srcBits);
+
 // Row size in bytes, padded to a multiple of 4, for cx pixels of the given depth;
 // 0 when it does not fit in 32 bits.
 ULONG BitmapStride(ULONG bitCount, ULONG planes, ULONG cx);

@@ -113,6 +113,7 @@ const AspectCase aspectCases[] = {
     {"width truncates", 5, 3, 3, 4, 24, 6, 3, 3, 4, 24},
     {"height truncates", 3, 5, 4, 3, 24, 3, 6, 4, 3, 24},
     {"8-bit source is resampled to 24 bits", 10, 4, 1, 2, 8, 20, 4, 1, 2, 24},
+    {"4-bit source is decoded and resampled", 9, 3, 1, 2, 4, 18, 3, 1, 2, 24},
     {"x resolution 0 is square", 100, 50, 0, 600, 8, 100, 50, 1, 1, 8},
     {"y resolution 0 is square", 100, 50, 600, 0, 24, 100, 50, 1, 1, 24},
     {"no resolutions, as a JPEG", 7, 9, 0, 0, 24, 7, 9, 1, 1, 24},
@@ -222,6 +223,20 @@ TEST_F(LoadFile, FailedResampleIsTakenAsAFailedRead)
     EXPECT_EQ(Doc().width, 30u);
     EXPECT_EQ(Doc().height, 20u);
     EXPECT_EQ(Doc().xResolution, 5u);
+    EXPECT_EQ(Doc().bitCount, 24);
+    ExpectBitmap(30, 20, 1, 24);
+}
+
+TEST_F(LoadFile, StretchedSourceTheLayerCannotDecodeIsTakenAsAFailedRead)
+{
+    StandInReaderScope standIn;
+    standIn.readers.picture = StandInPicture{30, 20, 5, 5, 1, 24, 1};
+    Doc().LoadFile("first.bmp");
+
+    standIn.readers.picture = StandInPicture{100, 50, 300, 600, 1, 12, 1};
+    Doc().LoadFile("second.bmp");
+    EXPECT_EQ(standIn.readers.bmpCalls, 2);
+    EXPECT_EQ(Doc().width, 30u);
     EXPECT_EQ(Doc().bitCount, 24);
     ExpectBitmap(30, 20, 1, 24);
 }

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -197,17 +198,17 @@ protected:
     HeadlessDisplay display{1024, 768};
 };
 
-// Integer bilinear interpolation of the palette colours, with no half-pixel
-// offset; the horizontal blends are divided by the new width before the
-// vertical blend is divided by the new height, each division truncating.
-Picture Resample(const std::vector<uint8_t> &indexes, const std::vector<uint32_t> &palette,
-                 uint32_t w, uint32_t h, uint32_t newWidth, uint32_t newHeight)
+// Integer bilinear interpolation of the colours, with no half-pixel offset;
+// the horizontal blends are divided by the new width before the vertical
+// blend is divided by the new height, each division truncating.
+Picture Resample(const Picture &source, uint32_t newWidth, uint32_t newHeight)
 {
+    const uint32_t w = (uint32_t)source.width, h = (uint32_t)source.height;
     Picture out;
     out.width = (LONG)newWidth;
     out.height = (LONG)newHeight;
     auto colour = [&](uint32_t x, uint32_t y, int shift) {
-        return palette[indexes[y * w + x]] >> shift & 0xff;
+        return source.pixels[y * w + x] >> shift & 0xff;
     };
     for (uint32_t y = 0; y < newHeight; ++y) {
         const uint32_t sy = y * h / newHeight;
@@ -258,8 +259,12 @@ TEST_P(ResampledBmpDisplay, ShowsTheInterpolatedPicture)
     const std::string path = TempPath(std::string("display_aspect_") + c.name + ".bmp");
     ASSERT_TRUE(WriteFile(path, file.Bytes()));
 
-    const Picture expected = Resample(indexes, palette, width, height,
-                                      (uint32_t)c.shownWidth, (uint32_t)c.shownHeight);
+    Picture source;
+    source.width = width;
+    source.height = height;
+    for (uint8_t index : indexes)
+        source.pixels.push_back(palette[index]);
+    const Picture expected = Resample(source, (uint32_t)c.shownWidth, (uint32_t)c.shownHeight);
     EXPECT_TRUE(SamePicture(expected, ShowPicture(display, path, std::string("aspect_") + c.name)));
     EXPECT_EQ(viewerApp.document.colourBits, 8);
 }
@@ -497,39 +502,88 @@ TEST_P(BmpVariantDisplay, ShowsTheColoursOfTheFile)
     EXPECT_TRUE(SamePicture(variant.expected, ShowPicture(display, path, c.name)));
 }
 
-const std::array<uint32_t, 3> kMasks565 = {0xF800, 0x07E0, 0x001F};
+const BmpCase kBmpVariants[] = {
+    BmpCase{"OneBit", [] { return Indexed(40, 1); }},
+    BmpCase{"TwoBit", [] { return Indexed(40, 2); }},
+    BmpCase{"FourBit", [] { return Indexed(40, 4); }},
+    BmpCase{"EightBit", [] { return Indexed(40, 8); }},
+    BmpCase{"Os2CoreHeaderFourBit", [] { return Indexed(12, 4); }},
+    BmpCase{"Os2CoreHeaderEightBit", [] { return Indexed(12, 8); }},
+    BmpCase{"Os2Header64FourBit", [] { return Indexed(64, 4); }},
+    BmpCase{"Os2Header64EightBit", [] { return Indexed(64, 8); }},
+    BmpCase{"Rgb555", [] { return SixteenBit(40, 5, 0); }},
+    BmpCase{"TwentyFourBit", [] { return TwentyFourBit(false); }},
+    BmpCase{"TopDownTwentyFourBit", [] { return TwentyFourBit(true); }},
+    BmpCase{"ThirtyTwoBit", [] { return ThirtyTwoBit(40, 0, {}); }},
+    BmpCase{"RunLength8", RunLength8},
+    BmpCase{"RunLength4", RunLength4},
+    BmpCase{"NoisyRunLength8", NoisyRunLength8},
+    BmpCase{"BitFields565AfterHeader", [] { return SixteenBit(40, 6, 3); }},
+    BmpCase{"BitFields565InHeader108", [] { return SixteenBit(108, 6, 3); }},
+    BmpCase{"BitFields565InHeader124", [] { return SixteenBit(124, 6, 3); }},
+    BmpCase{"BitFields32AfterHeader",
+            [] { return ThirtyTwoBit(40, 3, {0x0000FF00, 0x00FF0000, 0xFF000000}); }},
+    BmpCase{"BitFields32InHeader108",
+            [] { return ThirtyTwoBit(108, 3, {0xFF000000, 0x00FF0000, 0x0000FF00}); }},
+    BmpCase{"BitFields32InHeader124",
+            [] { return ThirtyTwoBit(124, 3, {0x000000FF, 0x0000FF00, 0x00FF0000}); }},
+    BmpCase{"AlphaBitFields32AfterHeader",
+            [] { return ThirtyTwoBit(40, 6, {0x00FF0000, 0x0000FF00, 0x000000FF}, 0xFF000000); }},
+    BmpCase{"AlphaBitFields32InHeader56",
+            [] { return ThirtyTwoBit(56, 6, {0xFF000000, 0x00FF0000, 0x0000FF00}, 0x000000FF); }},
+    BmpCase{"AlphaBitFields32InHeader124",
+            [] { return ThirtyTwoBit(124, 6, {0x0000FF00, 0x00FF0000, 0xFF000000}, 0x000000FF); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, BmpVariantDisplay, ::testing::ValuesIn(kBmpVariants),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// --- The same variants with non-square pixels: stretched as the 24-bit picture
+// of their colours is -------------------------------------------------------
+
+struct Stretch {
+    const char *name;
+    uint32_t xResolution;
+    uint32_t yResolution;
+};
+
+void PrintTo(const Stretch &s, std::ostream *out) { *out << s.name; }
+
+class StretchedBmpVariantDisplay
+    : public ::testing::TestWithParam<std::tuple<BmpCase, Stretch>> {
+protected:
+    HeadlessDisplay display{1024, 768};
+};
+
+TEST_P(StretchedBmpVariantDisplay, ShowsTheResampledColoursOfTheFile)
+{
+    const BmpCase &c = std::get<0>(GetParam());
+    const Stretch &stretch = std::get<1>(GetParam());
+    BmpVariant variant = c.make();
+    variant.file.xResolution = stretch.xResolution;
+    variant.file.yResolution = stretch.yResolution;
+    const std::string name = std::string("stretched_") + c.name + "_" + stretch.name;
+    const std::string path = TempPath(name + ".bmp");
+    ASSERT_TRUE(WriteFile(path, variant.file.Bytes()));
+
+    uint32_t width = kWidth, height = kHeight;
+    if (variant.file.infoSize == 12) {
+        // The OS/2 1.x header has no resolutions: such files are never stretched.
+    } else if (stretch.yResolution > stretch.xResolution)
+        width = stretch.yResolution * width / stretch.xResolution;
+    else
+        height = stretch.xResolution * height / stretch.yResolution;
+    EXPECT_TRUE(SamePicture(Resample(variant.expected, width, height),
+                            ShowPicture(display, path, name)));
+}
 
 INSTANTIATE_TEST_SUITE_P(
-    Formats, BmpVariantDisplay,
-    ::testing::Values(
-        BmpCase{"OneBit", [] { return Indexed(40, 1); }},
-        BmpCase{"FourBit", [] { return Indexed(40, 4); }},
-        BmpCase{"EightBit", [] { return Indexed(40, 8); }},
-        BmpCase{"Os2CoreHeaderFourBit", [] { return Indexed(12, 4); }},
-        BmpCase{"Os2CoreHeaderEightBit", [] { return Indexed(12, 8); }},
-        BmpCase{"Os2Header64EightBit", [] { return Indexed(64, 8); }},
-        BmpCase{"Rgb555", [] { return SixteenBit(40, 5, 0); }},
-        BmpCase{"TwentyFourBit", [] { return TwentyFourBit(false); }},
-        BmpCase{"TopDownTwentyFourBit", [] { return TwentyFourBit(true); }},
-        BmpCase{"ThirtyTwoBit", [] { return ThirtyTwoBit(40, 0, {}); }},
-        BmpCase{"RunLength8", RunLength8},
-        BmpCase{"RunLength4", RunLength4},
-        BmpCase{"NoisyRunLength8", NoisyRunLength8},
-        BmpCase{"BitFields565AfterHeader", [] { return SixteenBit(40, 6, 3); }},
-        BmpCase{"BitFields565InHeader108", [] { return SixteenBit(108, 6, 3); }},
-        BmpCase{"BitFields565InHeader124", [] { return SixteenBit(124, 6, 3); }},
-        BmpCase{"BitFields32AfterHeader",
-                [] { return ThirtyTwoBit(40, 3, {0x0000FF00, 0x00FF0000, 0xFF000000}); }},
-        BmpCase{"BitFields32InHeader108",
-                [] { return ThirtyTwoBit(108, 3, {0xFF000000, 0x00FF0000, 0x0000FF00}); }},
-        BmpCase{"BitFields32InHeader124",
-                [] { return ThirtyTwoBit(124, 3, {0x000000FF, 0x0000FF00, 0x00FF0000}); }},
-        BmpCase{"AlphaBitFields32AfterHeader",
-                [] { return ThirtyTwoBit(40, 6, {0x00FF0000, 0x0000FF00, 0x000000FF}, 0xFF000000); }},
-        BmpCase{"AlphaBitFields32InHeader56",
-                [] { return ThirtyTwoBit(56, 6, {0xFF000000, 0x00FF0000, 0x0000FF00}, 0x000000FF); }},
-        BmpCase{"AlphaBitFields32InHeader124",
-                [] { return ThirtyTwoBit(124, 6, {0x0000FF00, 0x00FF0000, 0xFF000000}, 0x000000FF); }}),
-    [](const auto &info) { return std::string(info.param.name); });
+    Formats, StretchedBmpVariantDisplay,
+    ::testing::Combine(::testing::ValuesIn(kBmpVariants),
+                       ::testing::Values(Stretch{"FaxResolutions", 204, 98},
+                                         Stretch{"TallPixels", 3000, 4000})),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
 
 }
