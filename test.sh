@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . tests/ensure_packages.sh
 ensure_packages "${build_packages[@]}" libgtest-dev libjpeg-turbo-progs \
-    desktop-file-utils libglib2.0-bin man-db groff-base valgrind "${virtual_screen_packages[@]}"
+    desktop-file-utils libglib2.0-bin man-db groff-base valgrind "${virtual_screen_packages[@]}" "${desktop_packages[@]}"
 
 jobs=$(nproc)
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DPELMARK_WERROR=ON >/dev/null

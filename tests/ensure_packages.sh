@@ -22,3 +22,7 @@ build_packages=(build-essential cmake pkg-config libcairo2-dev libpango1.0-dev l
 
 # What showing the viewer on a virtual screen needs (run.sh without a display, the X11 tests).
 virtual_screen_packages=(xvfb openbox libxtst-dev)
+
+# What the X11 tests' other desktops need: a panel, another window manager, and
+# Xorg with dummy screens for several monitors.
+desktop_packages=(tint2 icewm xserver-xorg-core xserver-xorg-video-dummy)

@@ -35,6 +35,7 @@ pid_t Spawn(const std::vector<std::string> &argv, const std::vector<std::string>
     pid_t pid = fork();
     if (pid != 0)
         return pid;
+    setsid();   // no controlling terminal
     for (const std::string &e : env)
         putenv(strdup(e.c_str()));
     int null = open("/dev/null", O_RDWR);
@@ -79,6 +80,23 @@ void Stop(pid_t pid)
 
 int IgnoreErrors(Display *, XErrorEvent *) { return 0; }
 
+// The first window at or below w, depth first, that satisfies the test, or None.
+Window SearchTree(Display *dpy, Window w, const std::function<bool(Window)> &test)
+{
+    if (test(w))
+        return w;
+    Window root, parent, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(dpy, w, &root, &parent, &children, &n))
+        return None;
+    Window found = None;
+    for (unsigned i = 0; i < n && !found; ++i)
+        found = SearchTree(dpy, children[i], test);
+    if (children)
+        XFree(children);
+    return found;
+}
+
 }  // namespace
 
 bool WaitFor(const std::function<bool()> &condition, double seconds)
@@ -93,54 +111,200 @@ bool WaitFor(const std::function<bool()> &condition, double seconds)
     }
 }
 
-VirtualScreen::VirtualScreen(bool windowManager)
+const std::vector<Desktop> &Desktops()
 {
-    XSetErrorHandler(IgnoreErrors);
-    int fds[2];
-    if (pipe(fds) != 0)
-        return;
-    server_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten",
-                     "tcp", "-noreset"},
-                    {}, fds[1]);
-    close(fds[1]);
+    static const std::vector<Desktop> desktops = {
+        {"NoWindowManager", Server::Xvfb, 24, {{0, 0, 1024, 768}}, nullptr, 0},
+        {"Openbox", Server::Xvfb, 24, {{0, 0, 1024, 768}}, "openbox", 0},
+    };
+    return desktops;
+}
+
+namespace {
+
+// The display number a server writes to its -displayfd pipe, as ":N", or "".
+std::string ReadDisplayName(int fd)
+{
     std::string number;
-    pollfd p{fds[0], POLLIN, 0};
+    pollfd p{fd, POLLIN, 0};
     auto end = After(kTimeout);
     while (Clock::now() < end && number.find('\n') == std::string::npos) {
         if (poll(&p, 1, 100) <= 0)
             continue;
         char c;
-        if (read(fds[0], &c, 1) != 1)
+        if (read(fd, &c, 1) != 1)
             break;
         number += c;
     }
-    close(fds[0]);
     if (number.find('\n') == std::string::npos)
+        return "";
+    return std::string(":").append(number, 0, number.find('\n'));
+}
+
+// An Xorg configuration of dummy screens, one per monitor at its place, joined by Xinerama.
+std::string XorgConfig(const Desktop &desktop)
+{
+    std::ostringstream c;
+    c << "Section \"ServerFlags\"\n"
+         "  Option \"AutoAddDevices\" \"false\"\n"
+         "  Option \"AutoEnableDevices\" \"false\"\n"
+         "  Option \"AutoAddGPU\" \"false\"\n"
+         "  Option \"DontVTSwitch\" \"true\"\n"
+      << "  Option \"Xinerama\" \"" << (desktop.monitors.size() > 1 ? "true" : "false") << "\"\n"
+      << "EndSection\n";
+    std::ostringstream layout;
+    layout << "Section \"ServerLayout\"\n  Identifier \"layout\"\n";
+    for (size_t i = 0; i < desktop.monitors.size(); ++i) {
+        const Monitor &m = desktop.monitors[i];
+        const int htotal = m.width + 304, vtotal = m.height + 30;
+        c << "Section \"Device\"\n  Identifier \"card" << i << "\"\n  Driver \"dummy\"\n  VideoRam "
+          << (m.width * m.height * 4 / 1024 + 1024) << "\nEndSection\n"
+          << "Section \"Monitor\"\n  Identifier \"monitor" << i << "\"\n  HorizSync 5.0 - 1000.0\n"
+          << "  VertRefresh 5.0 - 200.0\n  Modeline \"mode" << i << "\" " << (htotal * vtotal * 60 / 1000) / 1000.0
+          << " " << m.width << " " << m.width + 48 << " " << m.width + 152 << " " << htotal << " " << m.height << " "
+          << m.height + 3 << " " << m.height + 7 << " " << vtotal << "\nEndSection\n"
+          << "Section \"Screen\"\n  Identifier \"screen" << i << "\"\n  Device \"card" << i << "\"\n  Monitor \"monitor"
+          << i << "\"\n  DefaultDepth " << desktop.depth << "\n  SubSection \"Display\"\n    Depth " << desktop.depth
+          << "\n    Modes \"mode" << i << "\"\n    Virtual " << m.width << " " << m.height
+          << "\n  EndSubSection\nEndSection\n";
+        layout << "  Screen " << i << " \"screen" << i << "\" " << m.x << " " << m.y << "\n";
+    }
+    layout << "EndSection\n";
+    return c.str() + layout.str();
+}
+
+// The window a window manager names as its own through the EWMH check, or None.
+Window SupportingWindow(Display *dpy)
+{
+    std::vector<long> check = LongProperty(dpy, DefaultRootWindow(dpy), "_NET_SUPPORTING_WM_CHECK");
+    if (check.empty())
+        return None;
+    std::vector<long> self = LongProperty(dpy, Window(check[0]), "_NET_SUPPORTING_WM_CHECK");
+    return !self.empty() && self[0] == check[0] ? Window(check[0]) : None;
+}
+
+// A viewable dock window that reserves space, as a panel does once it is up.
+bool StrutShown(Display *dpy)
+{
+    return SearchTree(dpy, DefaultRootWindow(dpy), [&](Window w) {
+        return Viewable(dpy, w) && LongProperty(dpy, w, "_NET_WM_STRUT_PARTIAL").size() >= 12;
+    }) != None;
+}
+
+// The work area the window manager publishes for its current desktop.
+bool PublishedWorkArea(Display *dpy, Box *area)
+{
+    std::vector<long> areas = LongProperty(dpy, DefaultRootWindow(dpy), "_NET_WORKAREA");
+    std::vector<long> current = LongProperty(dpy, DefaultRootWindow(dpy), "_NET_CURRENT_DESKTOP");
+    const size_t i = current.empty() ? 0 : size_t(current[0]);
+    if (areas.size() < 4 * (i + 1))
+        return false;
+    *area = Box{int(areas[4 * i]), int(areas[4 * i + 1]), int(areas[4 * i + 2]), int(areas[4 * i + 3])};
+    return true;
+}
+
+}  // namespace
+
+VirtualScreen::VirtualScreen(const Desktop &desktop) : desktop_(desktop)
+{
+    XSetErrorHandler(IgnoreErrors);
+    char dir[] = "/tmp/x11-desktop-XXXXXX";
+    if (!mkdtemp(dir))
         return;
-    name_ = std::string(":").append(number, 0, number.find('\n'));
+    home_ = dir;
+    if (!StartServer())
+        return;
     display_ = XOpenDisplay(name_.c_str());
     if (!display_)
         return;
-    if (windowManager) {
-        char dir[] = "/tmp/x11-wm-XXXXXX";
-        if (mkdtemp(dir))
-            home_ = dir;
-        // openbox runs its start-up command once it manages windows.
-        const std::string ready = home_ + "/ready";
-        windowManager_ = Spawn({"openbox", "--sm-disable", "--startup", "touch " + ready},
-                               {"DISPLAY=" + name_, "HOME=" + home_});
-        bool running = WaitFor([&] { return access(ready.c_str(), F_OK) == 0; });
-        if (!running) {
-            XCloseDisplay(display_);
-            display_ = nullptr;
-        }
+    const Monitor &first = desktop_.monitors.front();
+    MovePointer(first.x + first.width / 2, first.y + first.height / 2);
+    if (!StartWindowManager() || !StartPanel()) {
+        XCloseDisplay(display_);
+        display_ = nullptr;
     }
+}
+
+bool VirtualScreen::StartServer()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    if (desktop_.server == Server::Xvfb) {
+        const Monitor &m = desktop_.monitors.front();
+        server_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                         std::to_string(m.width) + "x" + std::to_string(m.height) + "x" +
+                             std::to_string(desktop_.depth),
+                         "-nolisten", "tcp", "-noreset"},
+                        {}, fds[1]);
+    } else {
+        const std::string config = home_ + "/xorg.conf";
+        std::ofstream(config) << XorgConfig(desktop_);
+        // Shares the console instead of taking a terminal of its own.
+        server_ = Spawn({"Xorg", "-displayfd", std::to_string(fds[1]), "-config", config, "-configdir",
+                         home_ + "/none", "-logfile", home_ + "/Xorg.log", "-nolisten", "tcp", "-noreset",
+                         "-novtswitch", "-sharevts", "-keeptty"},
+                        {}, fds[1]);
+    }
+    close(fds[1]);
+    name_ = ReadDisplayName(fds[0]);
+    close(fds[0]);
+    return !name_.empty();
+}
+
+bool VirtualScreen::StartWindowManager()
+{
+    if (!desktop_.windowManager)
+        return true;
+    const std::string wm = desktop_.windowManager;
+    const std::string ready = home_ + "/ready";
+    std::vector<std::string> argv{wm};
+    if (wm == "openbox")   // runs its start-up command once it manages windows
+        argv.insert(argv.end(), {"--sm-disable", "--startup", "touch " + ready});
+    windowManager_ = Spawn(argv, {"DISPLAY=" + name_, "HOME=" + home_});
+    // Others are running once they name themselves and publish the work area
+    // that their own task bar leaves.
+    return WaitFor([&] {
+        Box area;
+        if (wm == "openbox")
+            return access(ready.c_str(), F_OK) == 0;
+        return SupportingWindow(display_) != None && PublishedWorkArea(display_, &area) &&
+               area.height < desktop_.monitors[0].height;
+    });
+}
+
+bool VirtualScreen::StartPanel()
+{
+    if (!desktop_.panelHeight)
+        return true;
+    const std::string config = home_ + "/tint2rc";
+    std::ofstream(config) << "panel_items = T\n"
+                             "panel_position = bottom center horizontal\n"
+                             "panel_size = 100% "
+                          << desktop_.panelHeight
+                          << "\n"
+                             "panel_monitor = 1\n"
+                             "panel_layer = top\n"
+                             "panel_dock = 0\n"
+                             "strut_policy = follow_size\n"
+                             "autohide = 0\n"
+                             "wm_menu = 0\n";
+    panel_ = Spawn({"tint2", "-c", config}, {"DISPLAY=" + name_, "HOME=" + home_});
+    // Up once its strut is shown and a window manager has taken it out of the work area.
+    return WaitFor([&] {
+        Box area;
+        return StrutShown(display_) &&
+               (!desktop_.windowManager ||
+                (PublishedWorkArea(display_, &area) && area.y + area.height <= desktop_.monitors[0].height -
+                                                                                   desktop_.panelHeight));
+    });
 }
 
 VirtualScreen::~VirtualScreen()
 {
     if (display_)
         XCloseDisplay(display_);
+    Stop(panel_);
     Stop(windowManager_);
     Stop(server_);
     if (!home_.empty()) {
@@ -149,7 +313,37 @@ VirtualScreen::~VirtualScreen()
     }
 }
 
-int VirtualScreen::Height() const { return DisplayHeight(display_, DefaultScreen(display_)); }
+Box VirtualScreen::WorkArea() const
+{
+    Window root = None, child = None;
+    int px = 0, py = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &px, &py, &wx, &wy, &mask);
+    size_t index = 0;
+    for (size_t i = 0; i < desktop_.monitors.size(); ++i) {
+        const Monitor &m = desktop_.monitors[i];
+        if (px >= m.x && px < m.x + m.width && py >= m.y && py < m.y + m.height)
+            index = i;
+    }
+    const Monitor &m = desktop_.monitors[index];
+    int left = m.x, top = m.y, right = m.x + m.width, bottom = m.y + m.height;
+    Box published;
+    if (desktop_.monitors.size() == 1 && PublishedWorkArea(display_, &published)) {
+        left = std::max(left, published.x);
+        top = std::max(top, published.y);
+        right = std::min(right, published.x + published.width);
+        bottom = std::min(bottom, published.y + published.height);
+    }
+    if (index == 0 && desktop_.panelHeight)
+        bottom = std::min(bottom, m.y + m.height - desktop_.panelHeight);
+    return Box{left, top, right - left, bottom - top};
+}
+
+void VirtualScreen::MovePointer(int x, int y) const
+{
+    XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, x, y);
+    XSync(display_, False);
+}
 
 void VirtualScreen::KillServer()
 {
@@ -256,30 +450,12 @@ bool OverrideRedirect(Display *dpy, Window w)
     return XGetWindowAttributes(dpy, w, &a) && a.override_redirect;
 }
 
-namespace {
-
-Window Search(Display *dpy, Window w, pid_t pid, const std::function<bool(Window)> &test)
-{
-    std::vector<long> p = LongProperty(dpy, w, "_NET_WM_PID");
-    if (!p.empty() && p[0] == pid && Viewable(dpy, w) && test(w))
-        return w;
-    Window root, parent, *children = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(dpy, w, &root, &parent, &children, &n))
-        return None;
-    Window found = None;
-    for (unsigned i = 0; i < n && !found; ++i)
-        found = Search(dpy, children[i], pid, test);
-    if (children)
-        XFree(children);
-    return found;
-}
-
-}  // namespace
-
 Window FindWindowOf(Display *dpy, pid_t pid, const std::function<bool(Window)> &test)
 {
-    return Search(dpy, DefaultRootWindow(dpy), pid, test);
+    return SearchTree(dpy, DefaultRootWindow(dpy), [&](Window w) {
+        std::vector<long> p = LongProperty(dpy, w, "_NET_WM_PID");
+        return !p.empty() && p[0] == pid && Viewable(dpy, w) && test(w);
+    });
 }
 
 Window WaitForWindowOf(Display *dpy, pid_t pid, const std::function<bool(Window)> &test)

@@ -1,4 +1,4 @@
-// What the X11 tests run: a virtual X server (with or without a window manager),
+// What the X11 tests run: an X server of a desktop from a table of them,
 // the real viewer as a child process, and looks at both from outside through X.
 #ifndef TESTS_X11_X11_TEST_SUPPORT_H
 #define TESTS_X11_X11_TEST_SUPPORT_H
@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,37 @@ constexpr double kTimeout = 15.0;   // seconds; only a broken run waits this lon
 // Polls until the condition holds; false when the time runs out.
 bool WaitFor(const std::function<bool()> &condition, double seconds = kTimeout);
 
-// An Xvfb of 1024 x 768 x 24 on a free display, with openbox when asked; both are
-// ended when the object goes.
+struct Box {
+    int x = 0, y = 0, width = 0, height = 0;   // X root coordinates, y down
+};
+
+// One desktop the X11 tests run on: the X server, its monitors and depth, and
+// what runs there before the viewer does.
+enum class Server { Xvfb, XorgDummy };
+
+struct Monitor {
+    int x, y, width, height;   // X root coordinates, y down
+};
+
+struct Desktop {
+    const char *name;               // the tests' name suffix
+    Server server;
+    int depth;
+    std::vector<Monitor> monitors;  // Xvfb: one; Xorg: one screen each, joined by Xinerama
+    const char *windowManager;      // "openbox", "icewm", or nullptr for none
+    int panelHeight;                // a tint2 panel with a strut along the first monitor's bottom, or 0
+};
+
+inline void PrintTo(const Desktop &desktop, std::ostream *out) { *out << desktop.name; }
+
+// Every desktop the viewer's X11 tests run on.
+const std::vector<Desktop> &Desktops();
+
+// The desktop's X server on a free display, with its window manager and panel
+// running and settled; all of them end when the object goes.
 class VirtualScreen {
 public:
-    explicit VirtualScreen(bool windowManager);
+    explicit VirtualScreen(const Desktop &desktop);
     ~VirtualScreen();
     VirtualScreen(const VirtualScreen &) = delete;
     VirtualScreen &operator=(const VirtualScreen &) = delete;
@@ -31,13 +58,22 @@ public:
     bool Ready() const { return display_ != nullptr; }
     Display *display() const { return display_; }
     const std::string &Name() const { return name_; }
-    int Height() const;
+    const Desktop &desktop() const { return desktop_; }
+    // The usable part of the monitor under the pointer: without the panel, and
+    // within the work area the window manager publishes for a single monitor.
+    Box WorkArea() const;
+    void MovePointer(int x, int y) const;
     // Ends the server at once, as a crash would; the screen's own connection
     // goes first.
     void KillServer();
 
 private:
-    pid_t server_ = -1, windowManager_ = -1;
+    bool StartServer();
+    bool StartWindowManager();
+    bool StartPanel();
+
+    Desktop desktop_;
+    pid_t server_ = -1, windowManager_ = -1, panel_ = -1;
     std::string name_;
     std::string home_;
     Display *display_ = nullptr;
@@ -62,10 +98,6 @@ public:
 private:
     pid_t pid_ = -1;
     int status_ = -1;
-};
-
-struct Box {
-    int x = 0, y = 0, width = 0, height = 0;   // X root coordinates, y down
 };
 
 std::string StringProperty(Display *dpy, Window w, const char *name);

@@ -44,7 +44,7 @@ TEST(X11Title, WmNameReadsBackAsTheTitle)
 {
     // Decoding compound text needs a UTF-8 locale on this side too.
     ASSERT_NE(setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
-    VirtualScreen screen(false);
+    VirtualScreen screen(Desktops().front());   // no window manager
     ASSERT_TRUE(screen.Ready());
     Display *dpy = screen.display();
     const struct {

@@ -1,5 +1,6 @@
-// The viewer on a real X server, with and without a window manager, seen from
-// outside through X: its window, pixels, title, keys, system menu and drops.
+// The viewer on real X servers, on each desktop of the table (window managers,
+// panels, monitors), seen from outside through X: its window, place, pixels,
+// title, keys, system menu and drops.
 // gtest before Xlib, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
 
@@ -19,12 +20,12 @@ namespace {
 constexpr const char *kTitle = "Pelmark ver.1.27c";
 constexpr int kTitleRow = 22;
 
-class X11Viewer : public ::testing::TestWithParam<bool> {
+class X11Viewer : public ::testing::TestWithParam<Desktop> {
 protected:
     void SetUp() override
     {
         screen_ = std::make_unique<VirtualScreen>(GetParam());
-        ASSERT_TRUE(screen_->Ready()) << "Xvfb" << (GetParam() ? " with openbox" : "") << " did not start";
+        ASSERT_TRUE(screen_->Ready()) << "the desktop " << GetParam().name << " did not start";
         ASSERT_FALSE(dir_.Path().empty());
         dpy_ = screen_->display();
     }
@@ -36,20 +37,19 @@ protected:
         return path;
     }
 
-    // The viewer's frame once its first paint has set the title.
+    // The viewer's frame once its first paint has set the title, it has been
+    // placed and it has the keyboard (keys typed before that would be lost).
     Window WaitForFrame(Viewer &viewer)
     {
         Window w = WaitForWindowOf(dpy_, viewer.Pid(), [&](Window w) {
             return !OverrideRedirect(dpy_, w) && StringProperty(dpy_, w, "_NET_WM_NAME") == kTitle;
         });
-        // The title is set by the first paint, which may come before the frame
-        // has been given the keyboard: keys typed before that would be lost.
         if (w != None)
             WaitFor([&] {
                 Window focus = None;
                 int revert = 0;
                 XGetInputFocus(dpy_, &focus, &revert);
-                return focus == w;
+                return focus == w && AtLowerLeft(w);
             });
         return w;
     }
@@ -78,6 +78,24 @@ protected:
                 if (pixels[size_t(row * client.width + col)] != picture.At(x + col, yFromTop + row))
                     return ::testing::AssertionFailure() << "pixel (" << col << ", " << row << ") differs";
         return ::testing::AssertionSuccess();
+    }
+
+    // Whether the frame sits at the lower-left corner of the usable part of the
+    // monitor under the pointer.
+    bool AtLowerLeft(Window frame)
+    {
+        const Box b = RootBox(dpy_, frame), area = screen_->WorkArea();
+        return b.x == area.x && b.y + b.height == area.y + area.height;
+    }
+
+    ::testing::AssertionResult PlacedAtLowerLeft(Window frame)
+    {
+        if (WaitFor([&] { return AtLowerLeft(frame); }))
+            return ::testing::AssertionSuccess();
+        const Box b = RootBox(dpy_, frame), area = screen_->WorkArea();
+        return ::testing::AssertionFailure() << "frame at " << b.x << "," << b.y << " " << b.width << "x" << b.height
+                                             << ", work area " << area.x << "," << area.y << " " << area.width << "x"
+                                             << area.height;
     }
 
     bool ClientIs(Window frame, int width, int height)
@@ -117,9 +135,7 @@ TEST_P(X11Viewer, ShowsThePictureOrItsRegionAtTheLowerLeft)
         Viewer viewer(*screen_, c.args);
         Window frame = WaitForFrame(viewer);
         ASSERT_NE(frame, None);
-        Box b = RootBox(dpy_, frame);
-        EXPECT_EQ(b.x, 0);
-        EXPECT_EQ(b.y + b.height, screen_->Height());
+        EXPECT_TRUE(PlacedAtLowerLeft(frame));
         EXPECT_TRUE(WaitFor([&] { return ClientIs(frame, c.width, c.height) && Shows(frame, picture, c.x, c.yFromTop); }))
             << Shows(frame, picture, c.x, c.yFromTop).message();
         EXPECT_EQ(StringProperty(dpy_, frame, "WM_NAME"), kTitle);
@@ -243,9 +259,7 @@ TEST_P(X11Viewer, FileDropsReplaceThePictureAndLeaveTheFilesAlone)
             return ClientIs(frame, shown.width, shown.height) && Shows(frame, shown) &&
                    StringProperty(dpy_, frame, "_NET_WM_NAME") == kTitle;
         })) << Shows(frame, shown).message();
-        Box b = RootBox(dpy_, frame);
-        EXPECT_EQ(b.x, 0);
-        EXPECT_EQ(b.y + b.height, screen_->Height());
+        EXPECT_TRUE(PlacedAtLowerLeft(frame));
     }
     EXPECT_EQ(source.dataRequests, int(std::size(drags)));
     EXPECT_FALSE(source.deleteRequested);
@@ -362,9 +376,7 @@ TEST_P(X11Viewer, ServerThatGoesAwayEndsTheViewerWithStatusOneAndOneLine)
     EXPECT_EQ(ReadFile(errorLog), "pelmark: the display was lost\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, X11Viewer, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                             return info.param ? "Openbox" : "NoWindowManager";
-                         });
+INSTANTIATE_TEST_SUITE_P(Desktops, X11Viewer, ::testing::ValuesIn(Desktops()),
+                         [](const ::testing::TestParamInfo<Desktop> &info) { return std::string(info.param.name); });
 
 }  // namespace
