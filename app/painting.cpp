@@ -4,7 +4,7 @@
 
 LONG firstPaintPending = -1;
 
-static const char fixedTitle[] = "Pelmark ver.1.27c";
+const char fixedTitle[] = "Pelmark ver.1.27c";
 
 MRESULT ViewerApp::OnPaint(MPARAM, MPARAM)
 {

@@ -62,6 +62,9 @@ extern ViewerApp viewerApp;
 // Nonzero until the first paint has loaded the picture.
 extern LONG firstPaintPending;
 
+// The frame's title after every paint.
+extern const char fixedTitle[];
+
 // The client class's window procedure: every message goes to viewerApp.
 MRESULT EXPENTRY ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 

@@ -1,6 +1,7 @@
 // The image document: construction, attaching to the windows, the path and the
 // load with its info line.
 #include "image_document.h"
+#include "load_failure.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,7 +14,7 @@ ImageDocument::ImageDocument()
       viewCx(0), viewCy(0), viewX(0), viewY(0), vertPos(0), horzPos(0), vertScrollId(1),
       horzScrollId(2), sourceKind(SOURCE_NONE),
       path(new (std::nothrow) char[IMAGE_DOCUMENT_TEXT_SIZE]), displayWidth(0),
-      displayHeight(0), colourBits(0)
+      displayHeight(0), colourBits(0), loadFailure(LOAD_FAILURE_NONE)
 {
     if (path != nullptr)
         path[0] = '\0';
@@ -90,7 +91,10 @@ void ImageDocument::Load()
         }
     } else if (sourceKind == SOURCE_UNFIT_FILE) {
         LoadFile(nullptr);
+        loadFailure = LOAD_FAILURE_PATH_TOO_LONG;
     }
+    if (loadFailure != LOAD_FAILURE_NONE)
+        fprintf(stderr, "pelmark: %s: %s\n", path != nullptr ? path : "", LoadFailureText(loadFailure));
 
     displayWidth = ZoomedSize(width, zoom);
     displayHeight = ZoomedSize(height, zoom);

@@ -40,6 +40,9 @@ struct ImageDocument : MemorySurface {
     LONG displayWidth;
     LONG displayHeight;
     LONG colourBits;
+    // Why the last load showed no picture from its file (LOAD_FAILURE_...), 0
+    // when it did.
+    LONG loadFailure;
 
     ImageDocument();
     ~ImageDocument();
@@ -53,10 +56,11 @@ struct ImageDocument : MemorySurface {
     // changes nothing.
     void SetPath(const char *newPath);
     // Installs the picture from the source and sets the frame's title to the
-    // info line.
+    // info line. A file that cannot be shown gets one line on stderr saying why.
     void Load();
     // Replaces the bitmap with the picture read from the file, or, with no
-    // path or an unreadable file, with an unset bitmap of the kept attributes.
+    // path or an unreadable file, with an unset bitmap of the kept attributes;
+    // an unreadable file sets loadFailure.
     void LoadFile(const char *filePath);
     // Lays out the scroll bars for a client of cx x cy (a negative value keeps
     // the stored client size). Always 0.

@@ -1,6 +1,7 @@
 // Reading a picture file into the document's bitmap: the reader chosen by the
 // suffix, the correction of non-square pixels and the installation.
 #include "image_document.h"
+#include "load_failure.h"
 #include "picture_file.h"
 #include "picture_sources.h"
 
@@ -41,6 +42,7 @@ PictureReader FindPictureReader(const char *path)
 
 void ImageDocument::LoadFile(const char *filePath)
 {
+    loadFailure = LOAD_FAILURE_NONE;
     if (pictureBitmap != NULLHANDLE)
         GpiDeleteBitmap(GpiSetBitmap(picturePs, NULLHANDLE));
 
@@ -128,6 +130,12 @@ void ImageDocument::LoadFile(const char *filePath)
                 return;
             }
         }
+    }
+
+    if (filePath != nullptr) {
+        loadFailure = FileLoadFailure(filePath);
+        if (loadFailure == LOAD_FAILURE_NONE)
+            loadFailure = reader == nullptr ? LOAD_FAILURE_NOT_BY_NAME : LOAD_FAILURE_DAMAGED;
     }
 
     BITMAPINFOHEADER2 fallback;

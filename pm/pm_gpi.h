@@ -72,4 +72,18 @@ BOOL APIENTRY GpiQueryBitmapInfoHeader(HBITMAP hbm, PBITMAPINFOHEADER2 pbmpData)
 LONG APIENTRY GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, const POINTL *aptlPoints,
                         LONG lRop, ULONG flOptions);
 
+// GpiQueryTextBox corners, relative to the point the string would start at.
+#define TXTBOX_TOPLEFT 0
+#define TXTBOX_BOTTOMLEFT 1
+#define TXTBOX_TOPRIGHT 2
+#define TXTBOX_BOTTOMRIGHT 3
+#define TXTBOX_CONCAT 4
+#define TXTBOX_COUNT 5
+
+// The box that lCount1 characters of pchString take in the presentation
+// space's font: up to lCount2 of the TXTBOX_ points. FALSE for an unknown
+// presentation space.
+BOOL APIENTRY GpiQueryTextBox(HPS hps, LONG lCount1, PCSZ pchString, LONG lCount2,
+                              PPOINTL aptlPoints);
+
 #endif

@@ -169,7 +169,7 @@ TEST_F(ViewerRun, UnreadableFirstFileLeavesANothingSizedPicture)
         EXPECT_EQ(viewerApp.document.displayWidth, 0);
         EXPECT_EQ(viewerApp.document.displayHeight, 0);
         ExpectRegion(0, 0, 0, 0);
-        EXPECT_RECT_EQ(ExpectedFrameRect(0, 0), display.WindowRect(Frame()));
+        EXPECT_TRUE(HoldsTheWholeTitle(display.WindowRect(Frame())));
         EXPECT_EQ(display.WindowTitle(Frame()), fixedTitle);
 
         viewerApp.document.Load();
@@ -184,7 +184,7 @@ TEST_F(ViewerRun, FileWithAnotherExtensionTakesTheFallback)
     RunViewer(display, {bmp}, [&]() {
         EXPECT_EQ(viewerApp.document.displayWidth, 0);
         ExpectRegion(0, 0, 0, 0);
-        EXPECT_RECT_EQ(ExpectedFrameRect(0, 0), display.WindowRect(Frame()));
+        EXPECT_TRUE(HoldsTheWholeTitle(display.WindowRect(Frame())));
     });
 }
 

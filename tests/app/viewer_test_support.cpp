@@ -1,5 +1,7 @@
 #include "viewer_test_support.h"
 
+#include "painter.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,6 +111,18 @@ RECTL ExpectedFrameRect(LONG cx, LONG cy)
     if (r.yTop > 768)
         r.yTop = 768;
     return r;
+}
+
+::testing::AssertionResult HoldsTheWholeTitle(const RECTL &frame)
+{
+    // The title bar keeps 4 pixels either side of its text.
+    const LONG least = TitleBarHeight() + TextWidth("Pelmark ver.1.27c") + 8;
+    if (frame.xLeft != 0 || frame.yBottom != 0 || frame.yTop != TitleBarHeight())
+        return ::testing::AssertionFailure() << "frame " << RectText(frame) << " is not a title bar at the origin";
+    if (frame.xRight < least)
+        return ::testing::AssertionFailure()
+               << "frame " << RectText(frame) << " is narrower than the " << least << " its title needs";
+    return ::testing::AssertionSuccess();
 }
 
 std::string WindowText(HWND hwnd)

@@ -42,6 +42,10 @@ LONG TitleBarHeight();
 // the 1024 x 768 test screen.
 RECTL ExpectedFrameRect(LONG cx, LONG cy);
 
+// Whether a frame at the desktop origin around a client 0 high is wide enough
+// for its title bar to show the system-menu button and the whole fixed title.
+::testing::AssertionResult HoldsTheWholeTitle(const RECTL &frame);
+
 std::string WindowText(HWND hwnd);
 
 // The texts of the system menu pull-down's items, in order; a separator gives

@@ -86,19 +86,30 @@ TEST_F(ViewerWindow, MovedWindowReturnsToTheOriginOnlyWhenSizedAgain)
     EXPECT_EQ(display.ActiveWindow(), frame);
 }
 
-TEST_F(ViewerWindow, SizeFrameToClientClampsOnlyTheRightAndTopEdges)
+TEST_F(ViewerWindow, SizeFrameToClientKeepsRealSizesExactlyAndClampsOnlyTheRightAndTopEdges)
 {
     Start(nullptr);
     display.RunUntilIdle();
     const HWND frame = viewerApp.frameWindow;
     struct {
         LONG cx, cy;
-    } sizes[] = {{2000, 100}, {100, 2000}, {5000, 5000}, {1024, 768 - TitleBarHeight()}, {0, 0}};
+    } sizes[] = {{2000, 100}, {100, 2000}, {5000, 5000}, {1024, 768 - TitleBarHeight()},
+                 // However small.
+                 {1, 1}, {0, 5}, {5, 0}, {16, 16}};
     for (const auto &s : sizes) {
         SCOPED_TRACE(testing::Message() << s.cx << " x " << s.cy);
         viewerApp.SizeFrameToClient(frame, s.cx, s.cy);
         EXPECT_RECT_EQ(ExpectedFrameRect(s.cx, s.cy), display.WindowRect(frame));
     }
+}
+
+TEST_F(ViewerWindow, SizeFrameToClientKeepsAFrameAroundNoPictureAsWideAsItsTitle)
+{
+    Start(nullptr);
+    display.RunUntilIdle();
+    const HWND frame = viewerApp.frameWindow;
+    viewerApp.SizeFrameToClient(frame, 0, 0);
+    EXPECT_TRUE(HoldsTheWholeTitle(display.WindowRect(frame)));
 }
 
 TEST_F(ViewerWindow, SystemMenuEndsWithASeparatorAndTheAboutItem)

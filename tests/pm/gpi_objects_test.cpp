@@ -216,3 +216,29 @@ TEST(ReleaseAllGraphicsTest, LaterCallsOnOldHandlesFailQuietly)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GpiObjectsTest, TextBoxGrowsWithTheCountedCharactersOnly)
+{
+    POINTL one[TXTBOX_COUNT], two[TXTBOX_COUNT];
+    ASSERT_TRUE(GpiQueryTextBox(ps_, 4, "WWWWxx", TXTBOX_COUNT, one));
+    ASSERT_TRUE(GpiQueryTextBox(ps_, 8, "WWWWWWWWxx", TXTBOX_COUNT, two));
+    const LONG width = one[TXTBOX_TOPRIGHT].x - one[TXTBOX_TOPLEFT].x;
+    EXPECT_GT(width, 0);
+    EXPECT_GT(two[TXTBOX_TOPRIGHT].x - two[TXTBOX_TOPLEFT].x, width);
+    EXPECT_GT(one[TXTBOX_TOPLEFT].y, one[TXTBOX_BOTTOMLEFT].y);
+    EXPECT_EQ(one[TXTBOX_CONCAT].x, one[TXTBOX_BOTTOMRIGHT].x);
+
+    // Only as many points as asked for are written.
+    POINTL first[2] = {{-7, -7}, {-7, -7}};
+    ASSERT_TRUE(GpiQueryTextBox(ps_, 4, "WWWW", 1, first));
+    EXPECT_EQ(first[0].y, one[TXTBOX_TOPLEFT].y);
+    EXPECT_EQ(first[1].x, -7);
+
+    EXPECT_FALSE(GpiQueryTextBox(dc_, 4, "WWWW", TXTBOX_COUNT, one));
+    EXPECT_FALSE(GpiQueryTextBox(ps_, 4, nullptr, TXTBOX_COUNT, one));
+    EXPECT_FALSE(GpiQueryTextBox(ps_, -1, "WWWW", TXTBOX_COUNT, one));
+}
+
+}
