@@ -72,7 +72,7 @@ warnings=$(groff -man -ww -z "$page" 2>&1)
 [ -z "$warnings" ] || fail "groff: $warnings"
 text=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS "DRAG AND DROP" "TITLE BAR" \
-    "EXIT STATUS" FILES "SEE ALSO"; do
+    "EXIT STATUS" DIAGNOSTICS FILES "SEE ALSO"; do
     grep -qx "$section" <<<"$text" || fail "the manual page has no $section section"
 done
 grep -qF 'Pelmark ver.1.27c' <<<"$text" || fail "the manual page does not give the title"
