@@ -1,5 +1,6 @@
 // The JPEG reader: libjpeg (API 62) decodes, and each scanline is converted in
 // one pass into its place in a bottom-up 24-bit blue-green-red buffer.
+#include "jpeg_library_memory.h"
 #include "picture_file.h"
 #include "picture_readers.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 const ULONG kHeader2Size = 64;
 const size_t kInfoBlockSize = sizeof(BITMAPINFO2); // header and one colour entry
-const long kMaxLibraryMemory = 1L << 30;
 const ULONG kLinesPerRead = 16;
 
 struct JpegErrorManager {
@@ -28,6 +28,18 @@ void JpegErrorExit(j_common_ptr cinfo)
     JpegErrorManager *manager = (JpegErrorManager *)cinfo->err;
     (*cinfo->err->output_message)(cinfo);
     longjmp(manager->recovery, 1);
+}
+
+// The memory the library is given: what the frame the header declares needs.
+long LibraryMemoryFor(j_decompress_ptr cinfo)
+{
+    JpegComponentSampling sampling[MAX_COMPONENTS];
+    const int count = cinfo->num_components < MAX_COMPONENTS ? cinfo->num_components : MAX_COMPONENTS;
+    for (int i = 0; i < count; i++) {
+        sampling[i].horizontal = cinfo->comp_info[i].h_samp_factor;
+        sampling[i].vertical = cinfo->comp_info[i].v_samp_factor;
+    }
+    return (long)JpegLibraryMemory(cinfo->image_width, cinfo->image_height, sampling, count);
 }
 
 BYTE ScaleByInk(unsigned value, unsigned key)
@@ -90,17 +102,20 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager, 
     jpeg_create_decompress(cinfo);
     jpeg_stdio_src(cinfo, stream);
     (void)jpeg_read_header(cinfo, TRUE);
-    // The size is refused before jpeg_start_decompress, which for progressive
-    // and multi-scan files allocates buffers for the whole picture; a header of
-    // a few bytes may claim 65500 x 65500. Those buffers are also held to
-    // kMaxLibraryMemory, as 4 components with 2-byte coefficients can need
-    // more than the pixels themselves.
+    // The size and the component count are refused before
+    // jpeg_start_decompress, which for progressive and multi-scan files
+    // allocates the coefficients of every component for the whole picture; a
+    // header of a few bytes may claim 65500 x 65500. Those buffers are held to
+    // what the declared frame needs, which for 4 components with 2-byte
+    // coefficients is more than the pixels themselves.
     jpeg_calc_output_dimensions(cinfo);
-    if ((uint64_t)cinfo->output_width * cinfo->output_height > kMaxPicturePixels) {
+    if ((uint64_t)cinfo->output_width * cinfo->output_height > kMaxPicturePixels
+        || (cinfo->output_components != 1 && cinfo->output_components != 3
+            && cinfo->output_components != 4)) {
         jpeg_destroy_decompress(cinfo);
         return 0;
     }
-    cinfo->mem->max_memory_to_use = kMaxLibraryMemory;
+    cinfo->mem->max_memory_to_use = LibraryMemoryFor(cinfo);
     // The library writes blue, green, red itself, grey replicated, straight
     // into the rows; only CMYK goes through ConvertLine.
     const bool direct = cinfo->out_color_space == JCS_RGB || cinfo->out_color_space == JCS_GRAYSCALE;

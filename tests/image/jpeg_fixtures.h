@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -26,6 +27,9 @@ struct JpegFixture {
     UINT8 densityUnit = 0;
     UINT16 xDensity = 1;
     UINT16 yDensity = 1;
+    // Horizontal and vertical sampling factors by component; empty: the
+    // library's defaults.
+    std::vector<std::pair<int, int>> sampling;
     std::vector<uint8_t> samples; // top row first, components interleaved
 
     // Writes the file; returns false when it cannot be created.
@@ -49,6 +53,10 @@ struct JpegFixture {
         jpeg_set_quality(&cinfo, quality, TRUE);
         if (!adobeMarker)
             cinfo.write_Adobe_marker = FALSE;
+        for (size_t i = 0; i < sampling.size() && i < (size_t)cinfo.num_components; i++) {
+            cinfo.comp_info[i].h_samp_factor = sampling[i].first;
+            cinfo.comp_info[i].v_samp_factor = sampling[i].second;
+        }
         if (progressive)
             jpeg_simple_progression(&cinfo);
         cinfo.density_unit = densityUnit;

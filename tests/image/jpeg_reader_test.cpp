@@ -214,6 +214,50 @@ TEST(JpegReader, FourComponentFilesAreShownAsRgb)
     }
 }
 
+// Progressive files keep every component's coefficients for the whole
+// picture; the library must be given room for them and for its row buffers,
+// whatever the sampling.
+TEST(JpegReader, ProgressivePicturesOfEachSamplingDecode)
+{
+    const struct {
+        const char *name;
+        JDIMENSION width;
+        JDIMENSION height;
+        int components;
+        J_COLOR_SPACE space;
+        std::vector<std::pair<int, int>> sampling;
+    } cases[] = {
+        {"colour 4:4:4", 1024, 1024, 3, JCS_RGB, {{1, 1}, {1, 1}, {1, 1}}},
+        {"colour 4:2:0", 1024, 1024, 3, JCS_RGB, {{2, 2}, {1, 1}, {1, 1}}},
+        {"colour, 4 x 1 luma", 1024, 1024, 3, JCS_RGB, {{4, 1}, {1, 1}, {1, 1}}},
+        {"colour, 2 x 4 luma", 1000, 1000, 3, JCS_RGB, {{2, 4}, {1, 1}, {1, 1}}},
+        {"CMYK", 1024, 1024, 4, JCS_CMYK, {}},
+        {"greyscale", 1024, 1024, 1, JCS_GRAYSCALE, {}},
+        // Row buffers of this width outgrow the library's fixed needs.
+        {"colour, very wide", 65000, 64, 3, JCS_RGB, {{1, 1}, {1, 1}, {1, 1}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        JpegFixture f;
+        f.width = c.width;
+        f.height = c.height;
+        f.components = c.components;
+        f.inputSpace = c.space;
+        f.sampling = c.sampling;
+        f.progressive = true;
+        f.quality = 75;
+        f.samples = Gradient(c.width, c.height, c.components);
+        const std::string path = MakeJpeg("progressive.jpg", f);
+        ReaderOutput out;
+        testing::internal::CaptureStderr();
+        const int result = Read(ReadJpegFile, path, out);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        ASSERT_EQ(result, 1);
+        EXPECT_EQ(out.attrs.width, c.width);
+        EXPECT_EQ(out.attrs.height, c.height);
+    }
+}
+
 TEST(JpegReader, UnreadableFilesGiveNothing)
 {
     const std::string good = MakeJpeg("good.jpg", ColourFixture(8, 8));
