@@ -30,6 +30,28 @@ void JpegErrorExit(j_common_ptr cinfo)
     longjmp(manager->recovery, 1);
 }
 
+// Skips a marker's data by seeking past what is left of it instead of the
+// library's way of reading it: a segment whose length points past the end of
+// the file would have the library read, and take a made-up end marker from,
+// the empty end of the file two bytes at a time, up to 32767 times.
+void SkipBySeeking(j_decompress_ptr cinfo, long count)
+{
+    struct jpeg_source_mgr *source = cinfo->src;
+    if (count <= 0)
+        return;
+    if ((size_t)count <= source->bytes_in_buffer) {
+        source->next_input_byte += count;
+        source->bytes_in_buffer -= (size_t)count;
+        return;
+    }
+    count -= (long)source->bytes_in_buffer;
+    source->next_input_byte += source->bytes_in_buffer;
+    source->bytes_in_buffer = 0;
+    // Past the end, the next read finds nothing and the library ends the
+    // data as it always does.
+    (void)fseek((FILE *)cinfo->client_data, count, SEEK_CUR);
+}
+
 // The memory the library is given: what the frame the header declares needs.
 long LibraryMemoryFor(j_decompress_ptr cinfo)
 {
@@ -101,6 +123,8 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager, 
 
     jpeg_create_decompress(cinfo);
     jpeg_stdio_src(cinfo, stream);
+    cinfo->client_data = stream;
+    cinfo->src->skip_input_data = SkipBySeeking;
     (void)jpeg_read_header(cinfo, TRUE);
     // The size and the component count are refused before
     // jpeg_start_decompress, which for progressive and multi-scan files

@@ -34,6 +34,21 @@ Pnm Djpeg(const std::string &jpegPath)
     return ParsePnm(ReadWholeFile(pnmPath));
 }
 
+// The read system calls this process has made so far, -1 when not known.
+long ReadCallCount()
+{
+    FILE *f = fopen("/proc/self/io", "r");
+    if (f == nullptr)
+        return -1;
+    long count = -1;
+    char line[128];
+    while (fgets(line, sizeof line, f) != nullptr)
+        if (sscanf(line, "syscr: %ld", &count) == 1)
+            break;
+    fclose(f);
+    return count;
+}
+
 TEST(JpegReader, HeaderInfoBlockAndRowPaddingByWidth)
 {
     const struct {
@@ -256,6 +271,47 @@ TEST(JpegReader, ProgressivePicturesOfEachSamplingDecode)
         EXPECT_EQ(out.attrs.width, c.width);
         EXPECT_EQ(out.attrs.height, c.height);
     }
+}
+
+// A marker segment of any length is passed over without changing the picture,
+// and one that claims to run past the end of the file costs a few reads.
+TEST(JpegReader, MarkerSegmentsAreSkipped)
+{
+    const std::string plainPath = MakeJpeg("plain.jpg", ColourFixture(40, 30));
+    const std::vector<uint8_t> plain = ReadWholeFile(plainPath);
+    ReaderOutput reference;
+    ASSERT_EQ(Read(ReadJpegFile, plainPath, reference), 1);
+    const size_t size = reference.header.cbImage;
+
+    // An application segment of this many data bytes, just after the start marker.
+    auto withSegment = [&](size_t dataBytes) {
+        std::vector<uint8_t> bytes(plain.begin(), plain.begin() + 2);
+        const size_t length = dataBytes + 2;
+        bytes.insert(bytes.end(), {0xFF, 0xE9, uint8_t(length >> 8), uint8_t(length)});
+        for (size_t i = 0; i < dataBytes; i++)
+            bytes.push_back(uint8_t(i * 7));
+        bytes.insert(bytes.end(), plain.begin() + 2, plain.end());
+        return bytes;
+    };
+    for (size_t dataBytes : {10, 5000, 65000}) {
+        SCOPED_TRACE(dataBytes);
+        ReaderOutput out;
+        ASSERT_EQ(Read(ReadJpegFile, WriteTempFile("segment.jpg", withSegment(dataBytes)), out), 1);
+        ASSERT_EQ(out.header.cbImage, size);
+        EXPECT_EQ(memcmp(out.bits, reference.bits, size), 0);
+    }
+
+    std::vector<uint8_t> cut = withSegment(65000);
+    cut.resize(40);
+    const std::string cutPath = WriteTempFile("segment_cut.jpg", cut);
+    const long readsBefore = ReadCallCount();
+    if (readsBefore < 0)
+        GTEST_SKIP() << "no /proc/self/io";
+    ReaderOutput out;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Read(ReadJpegFile, cutPath, out), 0);
+    (void)testing::internal::GetCapturedStderr();
+    EXPECT_LT(ReadCallCount() - readsBefore, 100);
 }
 
 TEST(JpegReader, UnreadableFilesGiveNothing)
