@@ -1,5 +1,6 @@
 // In-process timings of the load path, medians over repeats:
 //   load_bench read FILE [REPEATS]      the reader alone (by suffix), ms
+//   load_bench refuse FILE [REPEATS]    the reader turning the file down, ms
 //   load_bench load FILE [REPEATS]      ImageDocument::LoadFile into the bitmap, ms
 //   load_bench resample FILE [REPEATS]  ResampleAspect to the file's square-pixel size,
 //                                       output bytes per second, and memcpy's of as many bytes
@@ -50,7 +51,8 @@ struct Picture {
     }
 };
 
-int TimeRead(const char *path, int repeats)
+// Times the reader; it must succeed, or with refused, fail.
+int TimeRead(const char *path, int repeats, bool refused = false)
 {
     PictureReader reader = FindPictureReader(path);
     if (!reader)
@@ -62,7 +64,7 @@ int TimeRead(const char *path, int repeats)
         const bool ok = picture.Read(reader, path);
         times.push_back(NowMs() - start);
         picture.Free();
-        if (!ok)
+        if (ok == refused)
             return 1;
     }
     std::printf("%.3f\n", Median(times));
@@ -146,7 +148,7 @@ int TimeResample(const char *path, int repeats)
 int main(int argc, char **argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: load_bench read|load|resample FILE [REPEATS]\n");
+        std::fprintf(stderr, "usage: load_bench read|refuse|load|resample FILE [REPEATS]\n");
         return 2;
     }
     const std::string what = argv[1];
@@ -154,6 +156,8 @@ int main(int argc, char **argv)
     int result = 2;
     if (what == "read")
         result = TimeRead(argv[2], repeats);
+    else if (what == "refuse")
+        result = TimeRead(argv[2], repeats, true);
     else if (what == "load")
         result = TimeLoad(argv[2], repeats);
     else if (what == "resample")

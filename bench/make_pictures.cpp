@@ -3,6 +3,9 @@
 //   make_pictures ppm FILE W H
 //   make_pictures bmp24 FILE W H
 //   make_pictures bmp8 FILE W H [XRES YRES]   (pixels per metre)
+//   make_pictures claim FILE W H BITS [12]    a BMP of a few bytes whose header
+//                                             claims W x H (any 32-bit values;
+//                                             12: the OS/2 1.x header)
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -134,12 +137,46 @@ bool WriteBmp(const char *path, int width, int height, int bits, uint32_t xRes, 
     return std::fclose(f) == 0;
 }
 
+// The header, a colour table of zeros and 64 bytes of pixels: a file that
+// claims far more than it holds.
+bool WriteClaim(const char *path, uint32_t width, uint32_t height, unsigned bits, bool core)
+{
+    FILE *f = std::fopen(path, "wb");
+    if (!f)
+        return false;
+    const uint32_t infoSize = core ? 12 : 40;
+    const uint32_t tableSize = bits <= 8 ? (core ? 3u : 4u) << bits : 0;
+    const uint32_t offBits = 14 + infoSize + tableSize;
+    std::fputc('B', f);
+    std::fputc('M', f);
+    PutLe32(f, offBits + 64);
+    PutLe32(f, 0);
+    PutLe32(f, offBits);
+    PutLe32(f, infoSize);
+    if (core) {
+        PutLe16(f, width);
+        PutLe16(f, height);
+        PutLe16(f, 1);
+        PutLe16(f, bits);
+    } else {
+        PutLe32(f, width);
+        PutLe32(f, height);
+        PutLe16(f, 1);
+        PutLe16(f, bits);
+        for (int i = 0; i < 6; ++i)
+            PutLe32(f, 0);
+    }
+    for (uint32_t i = 0; i < tableSize + 64; ++i)
+        std::fputc(0, f);
+    return std::fclose(f) == 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: make_pictures ppm|bmp24|bmp8 FILE W H [XRES YRES]\n");
+        std::fprintf(stderr, "usage: make_pictures ppm|bmp24|bmp8|claim FILE W H [XRES YRES | BITS [12]]\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -153,6 +190,10 @@ int main(int argc, char **argv)
         ok = WriteBmp(argv[2], width, height, 24, xRes, yRes);
     else if (kind == "bmp8")
         ok = WriteBmp(argv[2], width, height, 8, xRes, yRes);
+    else if (kind == "claim" && argc > 5)
+        ok = WriteClaim(argv[2], uint32_t(std::strtoul(argv[3], nullptr, 0)),
+                        uint32_t(std::strtoul(argv[4], nullptr, 0)), unsigned(std::atoi(argv[5])),
+                        argc > 6 && std::atoi(argv[6]) == 12);
     if (!ok)
         std::fprintf(stderr, "make_pictures: cannot write %s\n", argv[2]);
     return ok ? 0 : 1;
