@@ -30,15 +30,20 @@ HAB APIENTRY WinInitialize(ULONG)
     lastError = 0;
     layerState = LayerState();
     layerState.driver = driver;
+    QueryScreenSize();
+    layerState.hab = kAnchorBlock;
+    return layerState.hab;
+}
+
+void QueryScreenSize()
+{
     LONG cx = 0, cy = 0;
-    if (driver->screenSize)
-        driver->screenSize(&cx, &cy);
+    if (layerState.driver && layerState.driver->screenSize)
+        layerState.driver->screenSize(&cx, &cy);
     layerState.screenCx = cx;
     layerState.screenCy = cy;
-    layerState.hab = kAnchorBlock;
     DesktopWindow()->cx = cx;
     DesktopWindow()->cy = cy;
-    return layerState.hab;
 }
 
 void ResetLayer()

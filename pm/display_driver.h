@@ -4,8 +4,10 @@
 // file. Every slot may be left null, which means "nothing to do".
 //
 // All coordinates are PM's: desktop coordinates have their origin at the lower-
-// left corner of the screen with y upwards; window coordinates are relative to
-// the window's lower-left corner. Drivers convert to their own system.
+// left corner of the desktop with y upwards; window coordinates are relative to
+// the window's lower-left corner. The desktop is where the driver lets the layer
+// place windows (the X11 driver: the usable part of one monitor). Drivers
+// convert to their own system.
 #ifndef PM_DISPLAY_DRIVER_H
 #define PM_DISPLAY_DRIVER_H
 
@@ -41,6 +43,10 @@ struct DisplayDriver {
     // writes no message itself: the core reports it.
     bool (*open)(void);
     void (*close)(void);
+    // The desktop's size, asked at start-up and whenever SV_CXSCREEN or
+    // SV_CYSCREEN is queried. A driver may then put the desktop's origin
+    // elsewhere on its screen; it reports the new desktop positions of its
+    // windows with PmInputMoved before it returns.
     void (*screenSize)(LONG *cx, LONG *cy);
 
     // Top-level windows. A driver window is created hidden at the given desktop

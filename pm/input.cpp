@@ -166,10 +166,11 @@ void PmInputCloseRequest(HWND topLevel)
 void PmInputMoved(HWND topLevel, LONG x, LONG y)
 {
     Window *w = FindWindow(topLevel);
-    if (!w || !w->top)
+    if (!w || !w->top || (w->x == x && w->y == y))
         return;
     w->x = x;
     w->y = y;
+    WinSendMsg(topLevel, WM_MOVE, 0, 0);
 }
 
 void PmInputActivate(HWND topLevel)

@@ -46,6 +46,9 @@ struct LayerState {
 
 LayerState &Layer();
 bool LayerInitialised();
+// Asks the driver for the desktop's size again: it may place the desktop
+// elsewhere (another monitor, a panel gone) between placements.
+void QueryScreenSize();
 
 // Keeps a PMERR_ code for WinGetLastError.
 void RecordError(USHORT code);

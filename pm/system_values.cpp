@@ -7,8 +7,12 @@ LONG APIENTRY WinQuerySysValue(HWND, LONG iSysValue)
 {
     switch (iSysValue) {
     case SV_CXSCREEN:
+        if (LayerInitialised())
+            QueryScreenSize();
         return Layer().screenCx;
     case SV_CYSCREEN:
+        if (LayerInitialised())
+            QueryScreenSize();
         return Layer().screenCy;
     case SV_CXVSCROLL:
         return kScrollBarSize;

@@ -18,7 +18,7 @@ ensure_packages() {
 
 # What building the viewer needs.
 build_packages=(build-essential cmake pkg-config libcairo2-dev libpango1.0-dev libjpeg62-turbo-dev
-    fonts-dejavu-core libx11-dev libxext-dev)
+    fonts-dejavu-core libx11-dev libxext-dev libxrandr-dev libxinerama-dev)
 
 # What showing the viewer on a virtual screen needs (run.sh without a display, the X11 tests).
 virtual_screen_packages=(xvfb openbox libxtst-dev)

@@ -6,12 +6,15 @@
 #include "colour_cube.h"
 #include "pm.h"
 #include "x11_keyboard.h"
+#include "x11_work_area.h"
 #include "xdnd_target.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xinerama.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/XShm.h>
 #include <poll.h>
 #include <sys/ipc.h>
@@ -35,13 +38,13 @@ struct XWin {
     HWND hwnd = 0;
     Window xid = None;
     PmWindowInfo info{};
-    RECTL rect{};             // desktop coordinates, as the core last set them
+    RECTL rect{};             // desktop coordinates, as the core knows them
+    int rootX = 0, rootY = 0;  // the top-left corner on the root, as last asked for or seen
+    unsigned long placedSerial = 0;   // moves reported before this request are stale
     bool shown = false;
     bool viewable = false;
     bool wantFocus = false;
     bool wantGrab = false;
-    bool settled = false;     // the server has the position the core asked for
-    bool corrected = false;   // moved back once after the window manager placed it
     XShmSegmentInfo shm{};
     XImage *shmImage = nullptr;
     Pixmap iconPixmap = None, iconMask = None;
@@ -53,7 +56,8 @@ struct XWin {
 struct Atoms {
     Atom wmProtocols, wmDelete, netWmName, utf8String, netWmIconName, netWmIcon, netWmPid, motifHints,
         netWmWindowType, typeNormal, typeDialog, typePopupMenu, netWmState, stateSkipTaskbar, netActiveWindow,
-        netMoveResize, netSupported, netSupportingWmCheck;
+        netMoveResize, netSupported, netSupportingWmCheck, netWorkArea, netCurrentDesktop, netClientList,
+        netWmStrut, netWmStrutPartial;
 };
 
 struct X11 {
@@ -67,7 +71,8 @@ struct X11 {
     ColourCube cube;             // a screen of few colours: pixels are dithered onto this
     bool shm = false;
     GC gc = nullptr;
-    LONG cx = 0, cy = 0;
+    LONG screenCx = 0, screenCy = 0;
+    PmRootBox desktop{};   // where the layer's desktop lies on the root
     Atoms atoms{};
     std::vector<XWin *> windows;
     std::set<unsigned> keysDown;
@@ -112,8 +117,12 @@ XWin *FindByHwnd(HWND hwnd)
 }
 
 // X position of the window's top-left corner.
-int XLeft(const XWin *w) { return int(w->rect.xLeft); }
-int XTop(const XWin *w) { return int(x.cy - w->rect.yTop); }
+int XLeft(const XWin *w) { return int(x.desktop.x + w->rect.xLeft); }
+int XTop(const XWin *w) { return int(x.desktop.y + x.desktop.cy - w->rect.yTop); }
+
+// Desktop coordinates of an X root point.
+LONG DesktopX(int rootX) { return rootX - x.desktop.x; }
+LONG DesktopY(int rootY) { return x.desktop.y + x.desktop.cy - 1 - rootY; }
 
 Window SupportingWindowManager()
 {
@@ -277,9 +286,6 @@ unsigned long PixelValue(uint32_t rgb)
            scale(rgb & 0xFF, x.visual->blue_mask);
 }
 
-// Desktop coordinates of an X root point.
-LONG DesktopY(int rootY) { return x.cy - 1 - rootY; }
-
 USHORT Modifiers(unsigned state)
 {
     USHORT m = 0;
@@ -292,28 +298,27 @@ USHORT Modifiers(unsigned state)
     return m;
 }
 
-void CheckPosition(XWin *w)
+// Takes where the window is on the root as its place in the layer.
+void MovedTo(XWin *w, int rootX, int rootY)
+{
+    w->rootX = rootX;
+    w->rootY = rootY;
+    const LONG cx = w->rect.xRight - w->rect.xLeft, cy = w->rect.yTop - w->rect.yBottom;
+    const LONG left = DesktopX(rootX), bottom = DesktopY(rootY) + 1 - cy;
+    if (left == w->rect.xLeft && bottom == w->rect.yBottom)
+        return;
+    w->rect = RECTL{left, bottom, left + cx, bottom + cy};
+    PmInputMoved(w->hwnd, left, bottom);
+}
+
+// Asks the server where the window is now: inside a window manager's frame
+// the window's own coordinates are relative to the frame.
+void FollowPosition(XWin *w)
 {
     int rx = 0, ry = 0;
     Window child = None;
-    if (!XTranslateCoordinates(x.dpy, w->xid, x.root, 0, 0, &rx, &ry, &child))
-        return;
-    const bool same = rx == XLeft(w) && ry == XTop(w);
-    if (!w->settled) {
-        if (same) {
-            w->settled = true;
-        } else if (w->viewable && !w->corrected && w->info.kind != PmWindowPopup) {
-            w->corrected = true;
-            XMoveWindow(x.dpy, w->xid, XLeft(w), XTop(w));
-        }
-        return;
-    }
-    if (same)
-        return;
-    const LONG cx = w->rect.xRight - w->rect.xLeft, cy = w->rect.yTop - w->rect.yBottom;
-    const LONG left = rx, bottom = x.cy - ry - cy;
-    w->rect = RECTL{left, bottom, left + cx, bottom + cy};
-    PmInputMoved(w->hwnd, left, bottom);
+    if (XTranslateCoordinates(x.dpy, w->xid, x.root, 0, 0, &rx, &ry, &child))
+        MovedTo(w, rx, ry);
 }
 
 void KeyEvent(XKeyEvent &e, bool up)
@@ -342,8 +347,21 @@ void PointerButton(const XButtonEvent &e, bool down)
     static const int kButtons[] = {0, 1, 3, 2};   // X's middle is PM's button 3, X's right PM's 2
     if (e.button < 1 || e.button > 3)
         return;
-    PmInputPointer(down ? PmPointerDown : PmPointerUp, kButtons[e.button], e.x_root, DesktopY(e.y_root),
+    PmInputPointer(down ? PmPointerDown : PmPointerUp, kButtons[e.button], DesktopX(e.x_root), DesktopY(e.y_root),
                    Modifiers(e.state));
+}
+
+// Some window managers (fluxbox) leave the keyboard nowhere once their own
+// menu is dismissed, though they still show the frame active: a click on it
+// takes the keyboard back, unless another window of ours holds it.
+void TakeFocusBack(XWin *w, Time time)
+{
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(x.dpy, &focus, &revert);
+    if (focus == w->xid || Find(focus) || !w->viewable)
+        return;
+    XSetInputFocus(x.dpy, w->xid, RevertToParent, time);
 }
 
 bool HandleEvent(XEvent &e)
@@ -360,11 +378,20 @@ bool HandleEvent(XEvent &e)
     case ButtonPress:
     case ButtonRelease:
         x.lastTime = e.xbutton.time;
+        // The event shows where the window is, though the window manager's
+        // word of a move may still be on its way.
+        if (w && e.xbutton.serial >= w->placedSerial)
+            MovedTo(w, e.xbutton.x_root - e.xbutton.x, e.xbutton.y_root - e.xbutton.y);
+        if (e.type == ButtonPress && w && w->info.kind != PmWindowPopup)
+            TakeFocusBack(w, e.xbutton.time);
         PointerButton(e.xbutton, e.type == ButtonPress);
         return true;
     case MotionNotify:
         x.lastTime = e.xmotion.time;
-        PmInputPointer(PmPointerMove, 0, e.xmotion.x_root, DesktopY(e.xmotion.y_root), Modifiers(e.xmotion.state));
+        if (w && e.xmotion.serial >= w->placedSerial)
+            MovedTo(w, e.xmotion.x_root - e.xmotion.x, e.xmotion.y_root - e.xmotion.y);
+        PmInputPointer(PmPointerMove, 0, DesktopX(e.xmotion.x_root), DesktopY(e.xmotion.y_root),
+                       Modifiers(e.xmotion.state));
         return true;
     case Expose:
         if (w) {
@@ -375,13 +402,20 @@ bool HandleEvent(XEvent &e)
         }
         return true;
     case ConfigureNotify:
-        if ((w = Find(e.xconfigure.window)))
-            CheckPosition(w);
+        // A window manager tells of moves of its frame with synthetic events,
+        // which may have been sent before it saw the latest request: the
+        // server says where the window is now.
+        if ((w = Find(e.xconfigure.window)) && e.xconfigure.serial >= w->placedSerial)
+            FollowPosition(w);
+        return false;
+    case ReparentNotify:
+        if ((w = Find(e.xreparent.window)))
+            FollowPosition(w);
         return false;
     case MapNotify:
         if ((w = Find(e.xmap.window))) {
             w->viewable = true;
-            CheckPosition(w);
+            FollowPosition(w);
             if (w->wantFocus)
                 Focus(w);
             if (w->wantGrab)
@@ -560,6 +594,120 @@ bool ChooseVisual()
     return usable;
 }
 
+// The 32-bit values of a window's property, whatever its type; empty when unset.
+std::vector<long> LongValues(Window on, Atom property, long most)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(x.dpy, on, property, 0, most, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32)
+        values.assign(reinterpret_cast<long *>(data), reinterpret_cast<long *>(data) + count);
+    if (data)
+        XFree(data);
+    return values;
+}
+
+// The monitors as RandR lists them, else Xinerama's heads, else the whole screen.
+std::vector<PmRootBox> Monitors()
+{
+    std::vector<PmRootBox> monitors;
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (XRRQueryExtension(x.dpy, &event, &error) && XRRQueryVersion(x.dpy, &major, &minor) &&
+        (major > 1 || (major == 1 && minor >= 5))) {
+        int count = 0;
+        if (XRRMonitorInfo *list = XRRGetMonitors(x.dpy, x.root, True, &count)) {
+            for (int i = 0; i < count; ++i)
+                if (list[i].width > 0 && list[i].height > 0)
+                    monitors.push_back(PmRootBox{list[i].x, list[i].y, list[i].width, list[i].height});
+            XRRFreeMonitors(list);
+        }
+    }
+    if (monitors.empty() && XineramaQueryExtension(x.dpy, &event, &error) && XineramaIsActive(x.dpy)) {
+        int count = 0;
+        if (XineramaScreenInfo *heads = XineramaQueryScreens(x.dpy, &count)) {
+            for (int i = 0; i < count; ++i)
+                if (heads[i].width > 0 && heads[i].height > 0)
+                    monitors.push_back(PmRootBox{heads[i].x_org, heads[i].y_org, heads[i].width, heads[i].height});
+            XFree(heads);
+        }
+    }
+    if (monitors.empty())
+        monitors.push_back(PmRootBox{0, 0, x.screenCx, x.screenCy});
+    return monitors;
+}
+
+// What the docks shown on the screen reserve: those the window manager lists,
+// and the root's own children where none manages them.
+std::vector<PmStrut> Struts()
+{
+    std::vector<long> windows = LongValues(x.root, x.atoms.netClientList, 4096);
+    Window rootReturn = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(x.dpy, x.root, &rootReturn, &parent, &children, &count)) {
+        windows.insert(windows.end(), children, children + count);
+        XFree(children);
+    }
+    std::sort(windows.begin(), windows.end());
+    windows.erase(std::unique(windows.begin(), windows.end()), windows.end());
+    std::vector<PmStrut> struts;
+    for (long id : windows) {
+        const Window w = Window(id);
+        if (Find(w))
+            continue;
+        std::vector<long> raw = LongValues(w, x.atoms.netWmStrutPartial, 12);
+        if (raw.size() < 12) {
+            raw = LongValues(w, x.atoms.netWmStrut, 4);
+            if (raw.size() < 4)
+                continue;
+            raw.resize(4);
+            raw.insert(raw.end(), {0, x.screenCy - 1, 0, x.screenCy - 1, 0, x.screenCx - 1, 0, x.screenCx - 1});
+        }
+        const std::vector<LONG> v(raw.begin(), raw.begin() + 12);
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(x.dpy, w, &a) || a.map_state != IsViewable)
+            continue;
+        struts.push_back(PmStrut{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]});
+    }
+    return struts;
+}
+
+// Puts the desktop on the usable part of the monitor under the pointer, and
+// gives every window its place in the new desktop's coordinates.
+void ChooseDesktop()
+{
+    const std::vector<PmRootBox> monitors = Monitors();
+    Window rootReturn = None, child = None;
+    int px = 0, py = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(x.dpy, x.root, &rootReturn, &child, &px, &py, &wx, &wy, &mask);
+    const PmRootBox &monitor = monitors[PmMonitorAt(monitors, px, py)];
+    // A work area spanning several monitors says nothing of any one of them.
+    PmRootBox published{};
+    bool havePublished = false;
+    if (monitors.size() == 1) {
+        std::vector<long> current = LongValues(x.root, x.atoms.netCurrentDesktop, 1);
+        std::vector<long> areas = LongValues(x.root, x.atoms.netWorkArea, 4096);
+        const size_t i = current.empty() ? 0 : size_t(current[0]);
+        if (areas.size() >= 4 * (i + 1)) {
+            published = PmRootBox{LONG(areas[4 * i]), LONG(areas[4 * i + 1]), LONG(areas[4 * i + 2]),
+                                  LONG(areas[4 * i + 3])};
+            havePublished = true;
+        }
+    }
+    const PmRootBox chosen =
+        PmUsableArea(monitor, x.screenCx, x.screenCy, Struts(), havePublished ? &published : nullptr);
+    if (chosen.x == x.desktop.x && chosen.y == x.desktop.y && chosen.cx == x.desktop.cx &&
+        chosen.cy == x.desktop.cy)
+        return;
+    x.desktop = chosen;
+    for (XWin *w : x.windows)
+        MovedTo(w, w->rootX, w->rootY);
+}
+
 bool Open()
 {
     ioErrorSeen = false;
@@ -578,8 +726,8 @@ bool Open()
 
     x.screen = DefaultScreen(dpy);
     x.root = RootWindow(dpy, x.screen);
-    x.cx = DisplayWidth(dpy, x.screen);
-    x.cy = DisplayHeight(dpy, x.screen);
+    x.screenCx = DisplayWidth(dpy, x.screen);
+    x.screenCy = DisplayHeight(dpy, x.screen);
     if (!ChooseVisual()) {
         XCloseDisplay(dpy);
         x = X11();
@@ -607,14 +755,22 @@ bool Open()
                            "_NET_ACTIVE_WINDOW",
                            "_NET_WM_MOVERESIZE",
                            "_NET_SUPPORTED",
-                           "_NET_SUPPORTING_WM_CHECK"};
+                           "_NET_SUPPORTING_WM_CHECK",
+                           "_NET_WORKAREA",
+                           "_NET_CURRENT_DESKTOP",
+                           "_NET_CLIENT_LIST",
+                           "_NET_WM_STRUT",
+                           "_NET_WM_STRUT_PARTIAL"};
     constexpr int kAtoms = sizeof names / sizeof names[0];
     static_assert(kAtoms * sizeof(Atom) == sizeof(Atoms));
     XInternAtoms(dpy, const_cast<char **>(names), kAtoms, False, reinterpret_cast<Atom *>(&x.atoms));
 
     Bool supported = False;
     XkbSetDetectableAutoRepeat(dpy, True, &supported);
-    x.dnd = std::make_unique<XdndTarget>(dpy, x.cy, [](Window xid) { return Find(xid) != nullptr; });
+    ChooseDesktop();
+    x.dnd = std::make_unique<XdndTarget>(
+        dpy, [](int rootX, int rootY) { return POINTL{DesktopX(rootX), DesktopY(rootY)}; },
+        [](Window xid) { return Find(xid) != nullptr; });
     return true;
 }
 
@@ -647,10 +803,13 @@ void Close()
     x = X11();
 }
 
+// Asked at every placement: the desktop is chosen afresh each time.
 void ScreenSize(LONG *cx, LONG *cy)
 {
-    *cx = x.cx;
-    *cy = x.cy;
+    if (Usable())
+        ChooseDesktop();
+    *cx = x.desktop.cx;
+    *cy = x.desktop.cy;
 }
 
 std::string Hostname()
@@ -668,6 +827,8 @@ void *CreateWindow(HWND hwnd, const RECTL *rect, const PmWindowInfo *info)
     w->hwnd = hwnd;
     w->info = *info;
     w->rect = *rect;
+    w->rootX = XLeft(w);
+    w->rootY = XTop(w);
     XSetWindowAttributes attributes{};
     attributes.background_pixmap = None;
     attributes.border_pixel = 0;
@@ -747,8 +908,9 @@ void SetWindowRect(void *window, const RECTL *rect)
     if (!Usable())
         return;
     w->rect = *rect;
-    w->settled = false;
-    w->corrected = false;
+    w->rootX = XLeft(w);
+    w->rootY = XTop(w);
+    w->placedSerial = NextRequest(x.dpy);
     SetSizeHints(w);
     XMoveResizeWindow(x.dpy, w->xid, XLeft(w), XTop(w), unsigned(w->Width()), unsigned(w->Height()));
 }
@@ -760,8 +922,6 @@ void ShowWindow(void *window, bool show)
         return;
     w->shown = show;
     if (show) {
-        w->settled = false;
-        w->corrected = false;
         // A window shown takes the focus, as window managers give it; the core may
         // have activated it before it existed here.
         w->wantFocus = w->info.kind != PmWindowPopup;
@@ -1004,7 +1164,6 @@ bool BeginMove(void *window, LONG, LONG)
     constexpr long kMove = 8;
     SendToRoot(w->xid, x.atoms.netMoveResize, rx, ry, kMove, 1, 1);
     XFlush(x.dpy);
-    w->settled = true;
     return true;
 }
 

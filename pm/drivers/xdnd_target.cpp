@@ -89,8 +89,9 @@ struct XdndTarget::Drag {
     Time time = CurrentTime;
 };
 
-XdndTarget::XdndTarget(Display *display, LONG screenHeight, std::function<bool(Window)> isOwnWindow)
-    : display_(display), screenHeight_(screenHeight), isOwnWindow_(std::move(isOwnWindow)),
+XdndTarget::XdndTarget(Display *display, std::function<POINTL(int, int)> toDesktop,
+                       std::function<bool(Window)> isOwnWindow)
+    : display_(display), toDesktop_(std::move(toDesktop)), isOwnWindow_(std::move(isOwnWindow)),
       replyLimit_(LimitFromEnvironment("PM_XDND_REPLY_LIMIT_MS", kReplyLimit)),
       transferLimit_(LimitFromEnvironment("PM_XDND_TRANSFER_LIMIT_MS", kTransferLimit)), atoms_(new Atoms)
 {
@@ -218,8 +219,9 @@ void XdndTarget::Position(const XClientMessageEvent &m)
         return;
     }
     const unsigned long xy = (unsigned long)m.data.l[2];
-    drag_->x = LONG((xy >> 16) & 0xFFFF);
-    drag_->y = screenHeight_ - 1 - LONG(xy & 0xFFFF);
+    const POINTL at = toDesktop_(int((xy >> 16) & 0xFFFF), int(xy & 0xFFFF));
+    drag_->x = at.x;
+    drag_->y = at.y;
     drag_->time = Time(m.data.l[3]);
     drag_->action = Atom(m.data.l[4]);
     drag_->positionWaiting = true;

@@ -22,8 +22,9 @@ USHORT PmXdndOperation(bool shift, bool ctrl, XdndProposal proposal);
 
 class XdndTarget {
 public:
-    // isOwnWindow tells the driver's own windows apart from drag sources.
-    XdndTarget(Display *display, LONG screenHeight, std::function<bool(Window)> isOwnWindow);
+    // isOwnWindow tells the driver's own windows apart from drag sources;
+    // toDesktop gives the desktop point of an X root point.
+    XdndTarget(Display *display, std::function<POINTL(int, int)> toDesktop, std::function<bool(Window)> isOwnWindow);
     ~XdndTarget();
     XdndTarget(const XdndTarget &) = delete;
     XdndTarget &operator=(const XdndTarget &) = delete;
@@ -61,7 +62,7 @@ private:
     Atom atom(const char *name) const;
 
     Display *display_;
-    LONG screenHeight_;
+    std::function<POINTL(int, int)> toDesktop_;
     std::function<bool(Window)> isOwnWindow_;
     std::chrono::milliseconds replyLimit_, transferLimit_;
     std::unique_ptr<Drag> drag_;

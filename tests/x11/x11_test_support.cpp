@@ -116,6 +116,9 @@ const std::vector<Desktop> &Desktops()
     static const std::vector<Desktop> desktops = {
         {"NoWindowManager", Server::Xvfb, 24, {{0, 0, 1024, 768}}, nullptr, 0},
         {"Openbox", Server::Xvfb, 24, {{0, 0, 1024, 768}}, "openbox", 0},
+        {"OpenboxWithBottomPanel", Server::Xvfb, 24, {{0, 0, 1024, 768}}, "openbox", 40},
+        {"Icewm", Server::Xvfb, 24, {{0, 0, 1024, 768}}, "icewm", 0, true},
+        {"TwoMonitorsOpenbox", Server::XorgDummy, 24, {{0, 0, 1024, 768}, {1024, 0, 1280, 1024}}, "openbox", 0},
     };
     return desktops;
 }

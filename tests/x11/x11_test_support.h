@@ -39,6 +39,7 @@ struct Desktop {
     std::vector<Monitor> monitors;  // Xvfb: one; Xorg: one screen each, joined by Xinerama
     const char *windowManager;      // "openbox", "icewm", or nullptr for none
     int panelHeight;                // a tint2 panel with a strut along the first monitor's bottom, or 0
+    bool takesShiftEsc = false;     // the window manager keeps Shift+Esc for a menu of its own
 };
 
 inline void PrintTo(const Desktop &desktop, std::ostream *out) { *out << desktop.name; }

@@ -45,13 +45,21 @@ protected:
             return !OverrideRedirect(dpy_, w) && StringProperty(dpy_, w, "_NET_WM_NAME") == kTitle;
         });
         if (w != None)
-            WaitFor([&] {
-                Window focus = None;
-                int revert = 0;
-                XGetInputFocus(dpy_, &focus, &revert);
-                return focus == w && AtLowerLeft(w);
-            });
+            WaitFor([&] { return HasKeyboard(w) && AtLowerLeft(w); });
         return w;
+    }
+
+    bool HasKeyboard(Window w)
+    {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(dpy_, &focus, &revert);
+        return focus == w;
+    }
+
+    bool PopupShown(Viewer &viewer)
+    {
+        return FindWindowOf(dpy_, viewer.Pid(), [&](Window w) { return OverrideRedirect(dpy_, w); }) != None;
     }
 
     Window WaitForPopup(Viewer &viewer)
@@ -165,7 +173,7 @@ TEST_P(X11Viewer, ClosesOnlyWhenEnterIsReleased)
     EXPECT_TRUE(viewer.Running()) << "a key other than the release of Enter closed the viewer";
     Key(dpy_, XK_Escape, true);
     Key(dpy_, XK_Escape, false);
-    EXPECT_TRUE(WaitFor([&] { return FindWindowOf(dpy_, viewer.Pid(), [&](Window w) { return OverrideRedirect(dpy_, w); }) == None; }));
+    EXPECT_TRUE(WaitFor([&] { return !PopupShown(viewer); }));
     // The release of an Enter pressed before the menu opened still closes.
     Key(dpy_, XK_Return, false);
     EXPECT_EQ(viewer.WaitForExit(), 0);
@@ -189,12 +197,98 @@ TEST_P(X11Viewer, AboutBoxFromTheSystemMenuClosesWithEnter)
     Window owner = None;
     EXPECT_TRUE(XGetTransientForHint(dpy_, about, &owner));
     EXPECT_EQ(owner, frame);
-    EXPECT_EQ(FindWindowOf(dpy_, viewer.Pid(), [&](Window w) { return OverrideRedirect(dpy_, w); }), Window(None));
+    EXPECT_FALSE(PopupShown(viewer));
     TypeKey(dpy_, XK_Return);
     EXPECT_TRUE(WaitFor([&] { return FindWindowOf(dpy_, viewer.Pid(), isDialog) == None; }));
     ASSERT_NE(OpenSystemMenu(viewer, frame), None);
     EXPECT_TRUE(viewer.Running()) << "the Enter that closed the About box closed the viewer";
     TypeKey(dpy_, XK_Escape);
+    TypeKey(dpy_, XK_Return);
+    EXPECT_EQ(viewer.WaitForExit(), 0);
+}
+
+TEST_P(X11Viewer, SystemMenuOpensFromTheIconAndFromShiftEsc)
+{
+    Viewer viewer(*screen_, {Fixture("first.bmp", MakePicture(180, 90, 9))});
+    Window frame = WaitForFrame(viewer);
+    ASSERT_NE(frame, None);
+    const struct {
+        const char *what;
+        bool click;
+    } ways[] = {{"a click on the icon", true}, {"Shift+Esc", false}};
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.what);
+        if (!way.click && GetParam().takesShiftEsc)
+            continue;
+        if (way.click) {
+            ASSERT_NE(OpenSystemMenu(viewer, frame), None);
+        } else {
+            Key(dpy_, XK_Shift_L, true);
+            TypeKey(dpy_, XK_Escape);
+            Key(dpy_, XK_Shift_L, false);
+            ASSERT_NE(WaitForPopup(viewer), None);
+        }
+        TypeKey(dpy_, XK_Escape);
+        EXPECT_TRUE(WaitFor([&] { return !PopupShown(viewer); }));
+    }
+    TypeKey(dpy_, XK_Return);
+    EXPECT_EQ(viewer.WaitForExit(), 0);
+}
+
+// As after a window manager's own menu that leaves the keyboard nowhere.
+TEST_P(X11Viewer, AClickGivesTheKeyboardBackWhenItWentNowhere)
+{
+    Viewer viewer(*screen_, {Fixture("first.bmp", MakePicture(160, 90, 12))});
+    Window frame = WaitForFrame(viewer);
+    ASSERT_NE(frame, None);
+    XSetInputFocus(dpy_, None, RevertToNone, CurrentTime);
+    XSync(dpy_, False);
+    const Box client = ClientBox(frame);
+    Click(dpy_, client.x + client.width / 2, client.y + client.height / 2);
+    EXPECT_TRUE(WaitFor([&] { return HasKeyboard(frame); }));
+    TypeKey(dpy_, XK_Return);
+    EXPECT_EQ(viewer.WaitForExit(), 0);
+}
+
+// Moved from outside (as a window manager moves windows it places), the frame
+// takes clicks and drops where it now is, until the next picture puts it back
+// at the lower-left corner of the monitor under the pointer.
+TEST_P(X11Viewer, FollowsTheFrameWhereverItIsMoved)
+{
+    const Picture first = MakePicture(200, 120, 10), second = MakePicture(150, 100, 11);
+    const std::string secondPath = Fixture("second.bmp", second);
+    Viewer viewer(*screen_, {Fixture("first.bmp", first)});
+    Window frame = WaitForFrame(viewer);
+    ASSERT_NE(frame, None);
+    const Box area = screen_->WorkArea();
+    const int toX = area.x + 150, toY = area.y + 100;
+    XMoveWindow(dpy_, frame, toX, toY);
+    XSync(dpy_, False);
+    ASSERT_TRUE(WaitFor([&] {
+        Box b = RootBox(dpy_, frame);
+        return b.x == toX && b.y == toY;
+    }));
+
+    Window menu = OpenSystemMenu(viewer, frame);
+    ASSERT_NE(menu, None) << "a click on the moved icon opened no menu";
+    Box m = RootBox(dpy_, menu);
+    EXPECT_EQ(m.x, toX) << "the menu opened away from the frame";
+    EXPECT_EQ(m.y, toY + kTitleRow);
+    TypeKey(dpy_, XK_Escape);
+    ASSERT_TRUE(WaitFor([&] { return !PopupShown(viewer); }));
+
+    // Dropped on the picture's top row, which lay outside the frame at its old place.
+    const Monitor &last = screen_->desktop().monitors.back();
+    screen_->MovePointer(last.x + last.width / 2, last.y + last.height / 2);
+    DragSource source(screen_->Name());
+    ASSERT_NE(source.display(), nullptr);
+    source.Offer(FileUri(secondPath) + "\r\n", {"XdndActionCopy"});
+    const Box client = ClientBox(frame);
+    source.Enter(frame);
+    EXPECT_TRUE(source.Position(frame, client.x + 5, client.y + 1, "XdndActionCopy").accepted);
+    EXPECT_TRUE(source.Drop(frame).accepted);
+    EXPECT_TRUE(WaitFor([&] { return ClientIs(frame, second.width, second.height) && Shows(frame, second); }));
+    EXPECT_TRUE(PlacedAtLowerLeft(frame));
     TypeKey(dpy_, XK_Return);
     EXPECT_EQ(viewer.WaitForExit(), 0);
 }
