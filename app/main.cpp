@@ -14,6 +14,7 @@ struct LayerFailure {
 const LayerFailure layerFailures[] = {
     {PMERR_NO_DISPLAY, "no display could be opened"},
     {PMERR_DISPLAY_LOST, "the display was lost"},
+    {PMERR_DISPLAY_UNUSABLE, "the display cannot show colours"},
 };
 
 // The one line a failure of the window system gets before the viewer ends with

@@ -10,7 +10,10 @@ LayerState layerState;
 constexpr HAB kAnchorBlock = 0x00000101;
 // Outside the layer's state: a failed WinInitialize has no session to keep it in.
 ULONG lastError = 0;
+bool displayUnusable = false;
 }
+
+void PmDisplayUnusable() { displayUnusable = true; }
 
 void RecordError(USHORT code) { lastError = MAKEERRORID(SEVERITY_ERROR, code); }
 
@@ -23,8 +26,9 @@ HAB APIENTRY WinInitialize(ULONG)
     if (layerState.hab)
         return 0;
     const DisplayDriver *driver = PmCurrentDisplayDriver();
+    displayUnusable = false;
     if (!driver || (driver->open && !driver->open())) {
-        RecordError(PMERR_NO_DISPLAY);
+        RecordError(displayUnusable ? PMERR_DISPLAY_UNUSABLE : PMERR_NO_DISPLAY);
         return 0;
     }
     lastError = 0;

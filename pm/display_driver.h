@@ -40,7 +40,8 @@ struct DisplayDriver {
     const char *name;
 
     // Connects to the display. Returns false when there is none; the driver then
-    // writes no message itself: the core reports it.
+    // writes no message itself: the core reports it, as PMERR_NO_DISPLAY, or as
+    // PMERR_DISPLAY_UNUSABLE after the driver has called PmDisplayUnusable.
     bool (*open)(void);
     void (*close)(void);
     // The desktop's size, asked at start-up and whenever SV_CXSCREEN or
@@ -105,6 +106,8 @@ void PmInputDeactivate(HWND topLevel);
 // reports PMERR_DISPLAY_LOST. Only records that, so a driver may call it from
 // inside any of its operations.
 void PmInputDisplayLost();
+// From open, before it fails: the display was reached, but cannot be drawn on.
+void PmDisplayUnusable();
 
 // Drags over a desktop point. The DRAGINFO belongs to the driver, which frees it
 // with DrgFreeDraginfo when the drag ends. DragOver returns the target's answer

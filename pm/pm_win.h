@@ -413,6 +413,9 @@ ULONG APIENTRY WinGetLastError(HAB hab);
 // The display went away while the anchor block was in use: the message loop
 // has ended without WM_QUIT.
 #define PMERR_DISPLAY_LOST 0x1F02
+// WinInitialize reached a display that cannot show the window system's
+// colours (a grey or monochrome screen, say).
+#define PMERR_DISPLAY_UNUSABLE 0x1F03
 
 // Classes and windows.
 BOOL APIENTRY WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle,

@@ -729,6 +729,7 @@ bool Open()
     x.screenCx = DisplayWidth(dpy, x.screen);
     x.screenCy = DisplayHeight(dpy, x.screen);
     if (!ChooseVisual()) {
+        PmDisplayUnusable();
         XCloseDisplay(dpy);
         x = X11();
         return false;

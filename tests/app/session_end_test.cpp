@@ -15,27 +15,39 @@ using testing::internal::GetCapturedStderr;
 
 bool RefuseToOpen() { return false; }
 
-DisplayDriver UnreachableDisplay()
+bool ReachButCannotDraw()
 {
-    DisplayDriver driver{};
-    driver.name = "unreachable";
-    driver.open = RefuseToOpen;
-    return driver;
+    PmDisplayUnusable();
+    return false;
 }
 
-TEST(SessionEnd, WithoutADisplayTheViewerSaysSoAndEndsWithStatusOne)
+TEST(SessionEnd, WithoutAUsableDisplayTheViewerSaysWhyAndEndsWithStatusOne)
 {
     const std::string bmp = WriteBmp("end_no_display.bmp", 8, 6);
-    const DisplayDriver unreachable = UnreachableDisplay();
-    PmSetDisplayDriver(&unreachable);
-    CaptureStderr();
-    const int status = RunMain({bmp});
-    const std::string errors = GetCapturedStderr();
-    PmSetDisplayDriver(nullptr);
+    // The unusable display first: what it reported must not stay for the next failure.
+    const struct Case {
+        const char *what;
+        bool (*open)();
+        const char *line;
+    } cases[] = {
+        {"a grey screen", ReachButCannotDraw, "pelmark: the display cannot show colours\n"},
+        {"no display", RefuseToOpen, "pelmark: no display could be opened\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DisplayDriver driver{};
+        driver.name = c.what;
+        driver.open = c.open;
+        PmSetDisplayDriver(&driver);
+        CaptureStderr();
+        const int status = RunMain({bmp});
+        const std::string errors = GetCapturedStderr();
+        PmSetDisplayDriver(nullptr);
 
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(errors, "pelmark: no display could be opened\n");
-    EXPECT_EQ(viewerApp.frameWindow, NULLHANDLE);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(errors, c.line);
+        EXPECT_EQ(viewerApp.frameWindow, NULLHANDLE);
+    }
 }
 
 TEST(SessionEnd, LosingTheDisplayEndsWithStatusOneAndOneLine)
