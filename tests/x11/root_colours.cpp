@@ -21,13 +21,17 @@ unsigned Widen(unsigned long pixel, unsigned long mask)
 
 }  // namespace
 
-unsigned NearestLevel(unsigned v, unsigned long mask)
+uint32_t NearestColour(const Visual *visual, uint32_t rgb)
 {
-    const unsigned long max = ChannelMax(mask);
-    if (!max)
-        return 0;
-    const unsigned long level = std::lround(double(v) * double(max) / 255.0);
-    return unsigned((level * 255 + max / 2) / max);
+    auto nearest = [](unsigned v, unsigned long mask) {
+        const unsigned long max = ChannelMax(mask);
+        if (!max)
+            return 0u;
+        const unsigned long level = std::lround(double(v) * double(max) / 255.0);
+        return unsigned((level * 255 + max / 2) / max);
+    };
+    return nearest((rgb >> 16) & 0xFF, visual->red_mask) << 16 | nearest((rgb >> 8) & 0xFF, visual->green_mask) << 8 |
+           nearest(rgb & 0xFF, visual->blue_mask);
 }
 
 std::vector<uint32_t> RootColours(Display *dpy, int x, int y, int width, int height)

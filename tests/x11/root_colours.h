@@ -14,9 +14,9 @@ namespace x11test {
 // empty when it cannot be read.
 std::vector<uint32_t> RootColours(Display *dpy, int x, int y, int width, int height);
 
-// The 8-bit value that a channel of the mask shows for the value v: its
-// nearest level, widened back.
-unsigned NearestLevel(unsigned v, unsigned long mask);
+// What a true-colour screen of this visual shows at best for the colour: in
+// each channel the nearest of its levels, read back as RootColours reads it.
+uint32_t NearestColour(const Visual *visual, uint32_t rgb);
 
 }  // namespace x11test
 

@@ -1,5 +1,7 @@
 #include "x11_test_support.h"
 
+#include "root_colours.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -119,6 +121,8 @@ const std::vector<Desktop> &Desktops()
         {"OpenboxWithBottomPanel", Server::Xvfb, 24, {{0, 0, 1024, 768}}, "openbox", 40},
         {"Icewm", Server::Xvfb, 24, {{0, 0, 1024, 768}}, "icewm", 0, true},
         {"TwoMonitorsOpenbox", Server::XorgDummy, 24, {{0, 0, 1024, 768}, {1024, 0, 1280, 1024}}, "openbox", 0},
+        {"EightBitOpenbox", Server::Xvfb, 8, {{0, 0, 1024, 768}}, "openbox", 0},
+        {"SixteenBit", Server::Xvfb, 16, {{0, 0, 1024, 768}}, nullptr, 0},
     };
     return desktops;
 }
@@ -235,11 +239,13 @@ bool VirtualScreen::StartServer()
         return false;
     if (desktop_.server == Server::Xvfb) {
         const Monitor &m = desktop_.monitors.front();
-        server_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                         std::to_string(m.width) + "x" + std::to_string(m.height) + "x" +
-                             std::to_string(desktop_.depth),
-                         "-nolisten", "tcp", "-noreset"},
-                        {}, fds[1]);
+        std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                      std::to_string(m.width) + "x" + std::to_string(m.height) + "x" +
+                                          std::to_string(desktop_.depth),
+                                      "-nolisten", "tcp", "-noreset"};
+        if (desktop_.visualClass >= 0)
+            argv.insert(argv.end(), {"-cc", std::to_string(desktop_.visualClass)});
+        server_ = Spawn(argv, {}, fds[1]);
     } else {
         const std::string config = home_ + "/xorg.conf";
         std::ofstream(config) << XorgConfig(desktop_);
@@ -470,16 +476,7 @@ Window WaitForWindowOf(Display *dpy, pid_t pid, const std::function<bool(Window)
 
 std::vector<uint32_t> ScreenPixels(Display *dpy, const Box &box)
 {
-    std::vector<uint32_t> pixels;
-    XImage *image = XGetImage(dpy, DefaultRootWindow(dpy), box.x, box.y, unsigned(box.width),
-                              unsigned(box.height), AllPlanes, ZPixmap);
-    if (!image)
-        return pixels;
-    for (int y = 0; y < box.height; ++y)
-        for (int x = 0; x < box.width; ++x)
-            pixels.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFFu);
-    XDestroyImage(image);
-    return pixels;
+    return RootColours(dpy, box.x, box.y, box.width, box.height);
 }
 
 void Key(Display *dpy, unsigned long keysym, bool press)

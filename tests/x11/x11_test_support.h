@@ -40,6 +40,7 @@ struct Desktop {
     const char *windowManager;      // "openbox", "icewm", or nullptr for none
     int panelHeight;                // a tint2 panel with a strut along the first monitor's bottom, or 0
     bool takesShiftEsc = false;     // the window manager keeps Shift+Esc for a menu of its own
+    int visualClass = -1;           // Xvfb: the screen's visual class (StaticGray...), or -1 for its own
 };
 
 inline void PrintTo(const Desktop &desktop, std::ostream *out) { *out << desktop.name; }
@@ -112,7 +113,8 @@ bool OverrideRedirect(Display *dpy, Window w);
 Window FindWindowOf(Display *dpy, pid_t pid, const std::function<bool(Window)> &test);
 Window WaitForWindowOf(Display *dpy, pid_t pid, const std::function<bool(Window)> &test);
 
-// The root window's pixels in the box, 0x00RRGGBB, top row first.
+// The colours the screen shows in the box, 0x00RRGGBB, top row first, whatever
+// its visual.
 std::vector<uint32_t> ScreenPixels(Display *dpy, const Box &box);
 
 // Input through XTest.

@@ -4,12 +4,14 @@
 // gtest before Xlib, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
 
+#include "root_colours.h"
 #include "x11_test_support.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -74,17 +76,32 @@ protected:
         return Box{b.x, b.y + kTitleRow, b.width, b.height - kTitleRow};
     }
 
-    // Whether the client shows the picture's pixels from (x, yFromTop) on.
+    // Whether the client shows the picture's pixels from (x, yFromTop) on: each
+    // at the screen's nearest colour, and on an 8-bit screen, dithered onto its
+    // few colours, within a mean error of 24 in each channel.
     ::testing::AssertionResult Shows(Window frame, const Picture &picture, int x = 0, int yFromTop = 0)
     {
         Box client = ClientBox(frame);
         std::vector<uint32_t> pixels = ScreenPixels(dpy_, client);
-        if (pixels.size() != size_t(client.width) * size_t(client.height))
+        if (pixels.empty() || pixels.size() != size_t(client.width) * size_t(client.height))
             return ::testing::AssertionFailure() << "no screenshot";
+        const Visual *visual = DefaultVisual(dpy_, DefaultScreen(dpy_));
+        const bool fewColours = GetParam().depth <= 8;
+        double error[3] = {0, 0, 0};
         for (int row = 0; row < client.height; ++row)
-            for (int col = 0; col < client.width; ++col)
-                if (pixels[size_t(row * client.width + col)] != picture.At(x + col, yFromTop + row))
-                    return ::testing::AssertionFailure() << "pixel (" << col << ", " << row << ") differs";
+            for (int col = 0; col < client.width; ++col) {
+                const uint32_t shown = pixels[size_t(row * client.width + col)];
+                const uint32_t drawn = picture.At(x + col, yFromTop + row);
+                if (!fewColours && shown != NearestColour(visual, drawn))
+                    return ::testing::AssertionFailure() << "pixel (" << col << ", " << row << ") is " << std::hex
+                                                         << shown << " for " << drawn;
+                for (int c = 0; c < 3; ++c)
+                    error[c] += std::abs(int(shown >> (8 * c) & 0xFF) - int(drawn >> (8 * c) & 0xFF));
+            }
+        for (int c = 0; c < 3; ++c)
+            if (error[c] / double(pixels.size()) > 24)
+                return ::testing::AssertionFailure() << "mean error " << error[c] / double(pixels.size())
+                                                     << " in channel " << c << " (0 blue, 2 red)";
         return ::testing::AssertionSuccess();
     }
 
@@ -468,6 +485,23 @@ TEST_P(X11Viewer, ServerThatGoesAwayEndsTheViewerWithStatusOneAndOneLine)
     screen_->KillServer();
     EXPECT_EQ(viewer.WaitForExit(), 1);
     EXPECT_EQ(ReadFile(errorLog), "pelmark: the display was lost\n");
+}
+
+// Screens the viewer cannot show a picture on, in colour or at all: it says so
+// and fails, rather than showing a black or meaningless window.
+TEST(X11Screens, GreyScreensAreRefusedWithOneLine)
+{
+    for (int visualClass : {StaticGray, GrayScale}) {
+        SCOPED_TRACE(visualClass == StaticGray ? "StaticGray" : "GrayScale");
+        VirtualScreen screen(Desktop{"Grey", Server::Xvfb, 8, {{0, 0, 640, 480}}, nullptr, 0, false, visualClass});
+        ASSERT_TRUE(screen.Ready());
+        TempDir dir;
+        const std::string picture = dir.Path() + "/shown.bmp", errorLog = dir.Path() + "/stderr.txt";
+        ASSERT_TRUE(WriteBmp(picture, MakePicture(90, 60, 6)));
+        Viewer viewer(screen, {picture}, {}, errorLog);
+        EXPECT_EQ(viewer.WaitForExit(), 1);
+        EXPECT_EQ(ReadFile(errorLog), "pelmark: the display cannot show colours\n");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, X11Viewer, ::testing::ValuesIn(Desktops()),
