@@ -780,15 +780,18 @@ void Close()
     if (!x.dpy)
         return;
     if (ioErrorSeen) {
-        // Nothing more may be asked of a broken connection; Xlib drops what the
-        // drop target's teardown would still send.
+        // Nothing more may be asked of a broken connection: Xlib drops what the
+        // teardown would still send, and closing it only frees its memory.
         x.dnd.reset();
         for (XWin *w : x.windows) {
             FreeShmImage(w);
             delete w;
         }
         x.windows.clear();
-        x.dpy = nullptr;
+        if (x.gc)
+            XFreeGC(x.dpy, x.gc);
+        XCloseDisplay(x.dpy);
+        x = X11();
         return;
     }
     x.dnd.reset();
