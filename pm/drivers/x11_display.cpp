@@ -73,6 +73,7 @@ struct X11 {
     GC gc = nullptr;
     LONG screenCx = 0, screenCy = 0;
     PmRootBox desktop{};   // where the layer's desktop lies on the root
+    bool monitorList = false, heads = false;   // RandR 1.5 and Xinerama are there
     Atoms atoms{};
     std::vector<XWin *> windows;
     std::set<unsigned> keysDown;
@@ -615,9 +616,7 @@ std::vector<long> LongValues(Window on, Atom property, long most)
 std::vector<PmRootBox> Monitors()
 {
     std::vector<PmRootBox> monitors;
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (XRRQueryExtension(x.dpy, &event, &error) && XRRQueryVersion(x.dpy, &major, &minor) &&
-        (major > 1 || (major == 1 && minor >= 5))) {
+    if (x.monitorList) {
         int count = 0;
         if (XRRMonitorInfo *list = XRRGetMonitors(x.dpy, x.root, True, &count)) {
             for (int i = 0; i < count; ++i)
@@ -626,7 +625,7 @@ std::vector<PmRootBox> Monitors()
             XRRFreeMonitors(list);
         }
     }
-    if (monitors.empty() && XineramaQueryExtension(x.dpy, &event, &error) && XineramaIsActive(x.dpy)) {
+    if (monitors.empty() && x.heads && XineramaIsActive(x.dpy)) {
         int count = 0;
         if (XineramaScreenInfo *heads = XineramaQueryScreens(x.dpy, &count)) {
             for (int i = 0; i < count; ++i)
@@ -768,6 +767,12 @@ bool Open()
 
     Bool supported = False;
     XkbSetDetectableAutoRepeat(dpy, True, &supported);
+    // Xrandr keeps (and never frees) a record of its own for a display
+    // without the extension: ask Xlib first.
+    int opcode = 0, event = 0, error = 0, major = 0, minor = 0;
+    x.monitorList = XQueryExtension(dpy, "RANDR", &opcode, &event, &error) && XRRQueryVersion(dpy, &major, &minor) &&
+                    (major > 1 || (major == 1 && minor >= 5));
+    x.heads = XQueryExtension(dpy, "XINERAMA", &opcode, &event, &error);
     ChooseDesktop();
     x.dnd = std::make_unique<XdndTarget>(
         dpy, [](int rootX, int rootY) { return POINTL{DesktopX(rootX), DesktopY(rootY)}; },
