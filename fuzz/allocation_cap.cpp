@@ -125,9 +125,9 @@ int LLVMFuzzerInitialize(int *, char ***)
 
 } // extern "C"
 
-// The throwing forms of new cannot fail softly, and the code under test uses
-// them only for small fixed records; nothrow new is how it asks for blocks
-// whose size comes from a file.
+// The throwing forms of new are left to ASan, as they cannot give null; the
+// code under test asks for blocks sized from a file through malloc or nothrow
+// new.
 void *operator new(size_t size, const std::nothrow_t &) noexcept
 {
     return Allowed(1, size) ? ::operator new(size) : nullptr;
