@@ -640,18 +640,16 @@ std::vector<PmRootBox> Monitors()
 }
 
 // What the docks shown on the screen reserve: those the window manager lists,
-// and the root's own children where none manages them.
+// or the root's own children where none lists its windows.
 std::vector<PmStrut> Struts()
 {
     std::vector<long> windows = LongValues(x.root, x.atoms.netClientList, 4096);
     Window rootReturn = None, parent = None, *children = nullptr;
     unsigned count = 0;
-    if (XQueryTree(x.dpy, x.root, &rootReturn, &parent, &children, &count)) {
-        windows.insert(windows.end(), children, children + count);
+    if (windows.empty() && XQueryTree(x.dpy, x.root, &rootReturn, &parent, &children, &count)) {
+        windows.assign(children, children + count);
         XFree(children);
     }
-    std::sort(windows.begin(), windows.end());
-    windows.erase(std::unique(windows.begin(), windows.end()), windows.end());
     std::vector<PmStrut> struts;
     for (long id : windows) {
         const Window w = Window(id);

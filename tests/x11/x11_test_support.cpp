@@ -118,6 +118,7 @@ const std::vector<Desktop> &Desktops()
     static const std::vector<Desktop> desktops = {
         {"NoWindowManager", Server::Xvfb, 24, {{0, 0, 1024, 768}}, nullptr, 0},
         {"Openbox", Server::Xvfb, 24, {{0, 0, 1024, 768}}, "openbox", 0},
+        {"BottomPanel", Server::Xvfb, 24, {{0, 0, 1024, 768}}, nullptr, 40},
         {"OpenboxWithBottomPanel", Server::Xvfb, 24, {{0, 0, 1024, 768}}, "openbox", 40},
         {"Icewm", Server::Xvfb, 24, {{0, 0, 1024, 768}}, "icewm", 0, true},
         {"TwoMonitorsOpenbox", Server::XorgDummy, 24, {{0, 0, 1024, 768}, {1024, 0, 1280, 1024}}, "openbox", 0},
@@ -286,6 +287,25 @@ bool VirtualScreen::StartPanel()
 {
     if (!desktop_.panelHeight)
         return true;
+    if (!desktop_.windowManager) {
+        const Monitor &m = desktop_.monitors.front();
+        XSetWindowAttributes a{};
+        a.override_redirect = True;
+        Window dock = XCreateWindow(display_, DefaultRootWindow(display_), m.x, m.y + m.height - desktop_.panelHeight,
+                                    unsigned(m.width), unsigned(desktop_.panelHeight), 0, CopyFromParent, InputOutput,
+                                    CopyFromParent, CWOverrideRedirect, &a);
+        const long screenHeight = DisplayHeight(display_, DefaultScreen(display_));
+        long strut[12] = {0, 0, 0, screenHeight - (m.y + m.height) + desktop_.panelHeight, 0, 0, 0, 0, 0, 0, m.x,
+                          m.x + m.width - 1};
+        XChangeProperty(display_, dock, AtomNamed(display_, "_NET_WM_STRUT_PARTIAL"), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char *>(strut), 12);
+        Atom type = AtomNamed(display_, "_NET_WM_WINDOW_TYPE_DOCK");
+        XChangeProperty(display_, dock, AtomNamed(display_, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char *>(&type), 1);
+        XMapWindow(display_, dock);
+        XSync(display_, False);
+        return true;
+    }
     const std::string config = home_ + "/tint2rc";
     std::ofstream(config) << "panel_items = T\n"
                              "panel_position = bottom center horizontal\n"

@@ -38,7 +38,9 @@ struct Desktop {
     int depth;
     std::vector<Monitor> monitors;  // Xvfb: one; Xorg: one screen each, joined by Xinerama
     const char *windowManager;      // "openbox", "icewm", or nullptr for none
-    int panelHeight;                // a tint2 panel with a strut along the first monitor's bottom, or 0
+    // A panel with a strut along the first monitor's bottom, or 0: tint2 under a
+    // window manager; without one (where tint2 waits for one) a bare dock window.
+    int panelHeight;
     bool takesShiftEsc = false;     // the window manager keeps Shift+Esc for a menu of its own
     int visualClass = -1;           // Xvfb: the screen's visual class (StaticGray...), or -1 for its own
 };
