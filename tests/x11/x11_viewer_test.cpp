@@ -178,6 +178,26 @@ TEST_P(X11Viewer, ShowsThePictureOrItsRegionAtTheLowerLeft)
     }
 }
 
+// Larger than any monitor: the frame fills the usable area of the one under
+// the pointer, and the client shows the picture's lower-left part.
+TEST_P(X11Viewer, APictureLargerThanTheScreenStopsAtTheUsableAreasEdges)
+{
+    const Picture picture = MakePicture(1400, 1100, 13);
+    Viewer viewer(*screen_, {Fixture("large.bmp", picture)});
+    Window frame = WaitForFrame(viewer);
+    ASSERT_NE(frame, None);
+    const Box b = RootBox(dpy_, frame), area = screen_->WorkArea();
+    EXPECT_EQ(b.x, area.x);
+    EXPECT_EQ(b.y, area.y);
+    EXPECT_EQ(b.width, area.width);
+    EXPECT_EQ(b.height, area.height);
+    const Box client = ClientBox(frame);
+    EXPECT_TRUE(WaitFor([&] { return Shows(frame, picture, 0, picture.height - client.height); }))
+        << Shows(frame, picture, 0, picture.height - client.height).message();
+    TypeKey(dpy_, XK_Return);
+    EXPECT_EQ(viewer.WaitForExit(), 0);
+}
+
 TEST_P(X11Viewer, ClosesOnlyWhenEnterIsReleased)
 {
     Viewer viewer(*screen_, {Fixture("first.bmp", MakePicture(120, 80, 2))});
