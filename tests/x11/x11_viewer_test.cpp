@@ -39,16 +39,27 @@ protected:
         return path;
     }
 
-    // The viewer's frame once its first paint has set the title, it has been
-    // placed and it has the keyboard (keys typed before that would be lost).
+    // The viewer's frame once its first paint has set the title, the window
+    // manager has given it the size and place it asked for, and it has the
+    // keyboard (keys typed before that would be lost, clicks land elsewhere).
     Window WaitForFrame(Viewer &viewer)
     {
         Window w = WaitForWindowOf(dpy_, viewer.Pid(), [&](Window w) {
             return !OverrideRedirect(dpy_, w) && StringProperty(dpy_, w, "_NET_WM_NAME") == kTitle;
         });
         if (w != None)
-            WaitFor([&] { return HasKeyboard(w) && AtLowerLeft(w); });
+            WaitFor([&] { return HasKeyboard(w) && SizedAsAsked(w) && AtLowerLeft(w); });
         return w;
+    }
+
+    // The viewer asks for each size in the size hints before it asks for the size.
+    bool SizedAsAsked(Window w)
+    {
+        XSizeHints hints{};
+        long supplied = 0;
+        const Box b = RootBox(dpy_, w);
+        return XGetWMNormalHints(dpy_, w, &hints, &supplied) && (hints.flags & PMinSize) &&
+               b.width == hints.min_width && b.height == hints.min_height;
     }
 
     bool HasKeyboard(Window w)
