@@ -5,6 +5,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -121,7 +122,8 @@ const std::vector<Desktop> &Desktops()
         {"BottomPanel", Server::Xvfb, 24, {{0, 0, 1024, 768}}, nullptr, 40},
         {"OpenboxWithBottomPanel", Server::Xvfb, 24, {{0, 0, 1024, 768}}, "openbox", 40},
         {"Icewm", Server::Xvfb, 24, {{0, 0, 1024, 768}}, "icewm", 0, true},
-        {"TwoMonitorsOpenbox", Server::XorgDummy, 24, {{0, 0, 1024, 768}, {1024, 0, 1280, 1024}}, "openbox", 0},
+        {"TwoMonitorsOpenbox", Server::XorgXinerama, 24, {{0, 0, 1024, 768}, {1024, 0, 1280, 1024}}, "openbox", 0},
+        {"TwoRandrMonitorsBottomPanel", Server::XorgRandr, 24, {{0, 0, 1024, 768}, {1024, 0, 1280, 1024}}, nullptr, 40},
         {"EightBitOpenbox", Server::Xvfb, 8, {{0, 0, 1024, 768}}, "openbox", 0},
         {"SixteenBit", Server::Xvfb, 16, {{0, 0, 1024, 768}}, nullptr, 0},
     };
@@ -149,21 +151,37 @@ std::string ReadDisplayName(int fd)
     return std::string(":").append(number, 0, number.find('\n'));
 }
 
-// An Xorg configuration of dummy screens, one per monitor at its place, joined by Xinerama.
+// The smallest box around the monitors.
+Monitor Bounds(const std::vector<Monitor> &monitors)
+{
+    int left = monitors[0].x, top = monitors[0].y, right = left + monitors[0].width, bottom = top + monitors[0].height;
+    for (const Monitor &m : monitors) {
+        left = std::min(left, m.x);
+        top = std::min(top, m.y);
+        right = std::max(right, m.x + m.width);
+        bottom = std::max(bottom, m.y + m.height);
+    }
+    return Monitor{left, top, right - left, bottom - top};
+}
+
+// An Xorg configuration of dummy screens: one per monitor at its place, joined
+// by Xinerama, or one around them all.
 std::string XorgConfig(const Desktop &desktop)
 {
+    const std::vector<Monitor> screens =
+        desktop.server == Server::XorgRandr ? std::vector<Monitor>{Bounds(desktop.monitors)} : desktop.monitors;
     std::ostringstream c;
     c << "Section \"ServerFlags\"\n"
          "  Option \"AutoAddDevices\" \"false\"\n"
          "  Option \"AutoEnableDevices\" \"false\"\n"
          "  Option \"AutoAddGPU\" \"false\"\n"
          "  Option \"DontVTSwitch\" \"true\"\n"
-      << "  Option \"Xinerama\" \"" << (desktop.monitors.size() > 1 ? "true" : "false") << "\"\n"
+      << "  Option \"Xinerama\" \"" << (screens.size() > 1 ? "true" : "false") << "\"\n"
       << "EndSection\n";
     std::ostringstream layout;
     layout << "Section \"ServerLayout\"\n  Identifier \"layout\"\n";
-    for (size_t i = 0; i < desktop.monitors.size(); ++i) {
-        const Monitor &m = desktop.monitors[i];
+    for (size_t i = 0; i < screens.size(); ++i) {
+        const Monitor &m = screens[i];
         const int htotal = m.width + 304, vtotal = m.height + 30;
         c << "Section \"Device\"\n  Identifier \"card" << i << "\"\n  Driver \"dummy\"\n  VideoRam "
           << (m.width * m.height * 4 / 1024 + 1024) << "\nEndSection\n"
@@ -227,7 +245,7 @@ VirtualScreen::VirtualScreen(const Desktop &desktop) : desktop_(desktop)
         return;
     const Monitor &first = desktop_.monitors.front();
     MovePointer(first.x + first.width / 2, first.y + first.height / 2);
-    if (!StartWindowManager() || !StartPanel()) {
+    if ((desktop_.server == Server::XorgRandr && !NameMonitors()) || !StartWindowManager() || !StartPanel()) {
         XCloseDisplay(display_);
         display_ = nullptr;
     }
@@ -260,6 +278,40 @@ bool VirtualScreen::StartServer()
     name_ = ReadDisplayName(fds[0]);
     close(fds[0]);
     return !name_.empty();
+}
+
+// Names the monitors through RandR: the first takes the screen's one output
+// (and with it the place of the output's own monitor), the others none.
+bool VirtualScreen::NameMonitors()
+{
+    Window root = DefaultRootWindow(display_);
+    XRRScreenResources *resources = XRRGetScreenResources(display_, root);
+    if (!resources || resources->noutput < 1) {
+        if (resources)
+            XRRFreeScreenResources(resources);
+        return false;
+    }
+    for (size_t i = 0; i < desktop_.monitors.size(); ++i) {
+        const Monitor &m = desktop_.monitors[i];
+        XRRMonitorInfo *info = XRRAllocateMonitor(display_, i == 0 ? 1 : 0);
+        info->name = AtomNamed(display_, ("monitor" + std::to_string(i)).c_str());
+        info->x = m.x;
+        info->y = m.y;
+        info->width = m.width;
+        info->height = m.height;
+        info->mwidth = m.width * 254 / 960;   // 96 dots an inch
+        info->mheight = m.height * 254 / 960;
+        if (i == 0)
+            info->outputs[0] = resources->outputs[0];
+        XRRSetMonitor(display_, root, info);
+        XRRFreeMonitors(info);
+    }
+    XRRFreeScreenResources(resources);
+    int count = 0;
+    XRRMonitorInfo *list = XRRGetMonitors(display_, root, True, &count);
+    if (list)
+        XRRFreeMonitors(list);
+    return count == int(desktop_.monitors.size());
 }
 
 bool VirtualScreen::StartWindowManager()

@@ -26,7 +26,11 @@ struct Box {
 
 // One desktop the X11 tests run on: the X server, its monitors and depth, and
 // what runs there before the viewer does.
-enum class Server { Xvfb, XorgDummy };
+enum class Server {
+    Xvfb,           // one screen of the first monitor's size
+    XorgXinerama,   // Xorg's dummy driver: one screen per monitor, joined by Xinerama (RandR off)
+    XorgRandr,      // Xorg's dummy driver: one screen around the monitors, named as RandR monitors
+};
 
 struct Monitor {
     int x, y, width, height;   // X root coordinates, y down
@@ -36,7 +40,7 @@ struct Desktop {
     const char *name;               // the tests' name suffix
     Server server;
     int depth;
-    std::vector<Monitor> monitors;  // Xvfb: one; Xorg: one screen each, joined by Xinerama
+    std::vector<Monitor> monitors;
     const char *windowManager;      // "openbox", "icewm", or nullptr for none
     // A panel with a strut along the first monitor's bottom, or 0: tint2 under a
     // window manager; without one (where tint2 waits for one) a bare dock window.
@@ -73,6 +77,7 @@ public:
 
 private:
     bool StartServer();
+    bool NameMonitors();
     bool StartWindowManager();
     bool StartPanel();
 
