@@ -174,6 +174,12 @@ HeadlessDisplay::~HeadlessDisplay()
     delete impl_;
 }
 
+void HeadlessDisplay::SetScreenSize(LONG cx, LONG cy)
+{
+    impl_->cx = cx;
+    impl_->cy = cy;
+}
+
 LONG HeadlessDisplay::Width() const { return impl_->cx; }
 LONG HeadlessDisplay::Height() const { return impl_->cy; }
 

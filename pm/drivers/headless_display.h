@@ -49,6 +49,9 @@ public:
     void FocusElsewhere();
     // Moves a top-level window as a user or window manager would.
     void MoveWindowByUser(HWND topLevel, LONG x, LONG y);
+    // The desktop's size from now on, as when a panel appears; the layer sees
+    // it the next time it asks.
+    void SetScreenSize(LONG cx, LONG cy);
     // The display goes away, as an X server that ends: input ends at once.
     void LoseDisplay();
 

@@ -105,6 +105,49 @@ TEST_F(WindowCoreTest, FrameAtTheOriginFitsItsClientAndStopsAtTheScreenEdges)
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), client);
 }
 
+TEST_F(WindowCoreTest, ScreenSizeIsAskedOfTheDriverAtEveryQuery)
+{
+    const struct {
+        LONG cx, cy;
+    } sizes[] = {{1024, 728}, {1280, 1024}, {1024, 768}};
+    for (const auto &size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.cx << " x " << size.cy);
+        display.SetScreenSize(size.cx, size.cy);
+        EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CXSCREEN), size.cx);
+        EXPECT_EQ(WinQuerySysValue(HWND_DESKTOP, SV_CYSCREEN), size.cy);
+        RECTL desktop{};
+        WinQueryWindowRect(HWND_DESKTOP, &desktop);
+        EXPECT_TRUE(SameRect(desktop, RECTL{0, 0, size.cx, size.cy}));
+    }
+}
+
+TEST_F(WindowCoreTest, AMoveFromTheDriverIsTheWindowsNewPlaceWithOneWmMove)
+{
+    HWND top = WinCreateWindow(HWND_DESKTOP, "Recording", "", WS_VISIBLE, 10, 20, 100, 50, 0, HWND_TOP, 7,
+                               nullptr, nullptr);
+    ASSERT_NE(top, HWND(0));
+    messages.clear();
+    const struct {
+        LONG x, y;
+        int moves;   // WM_MOVE messages so far
+    } steps[] = {{200, 150, 1}, {200, 150, 1}, {-30, 700, 2}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(testing::Message() << step.x << ", " << step.y);
+        display.MoveWindowByUser(top, step.x, step.y);
+        SWP swp{};
+        WinQueryWindowPos(top, &swp);
+        EXPECT_EQ(swp.x, step.x);
+        EXPECT_EQ(swp.y, step.y);
+        EXPECT_EQ(swp.cx, 100);
+        EXPECT_EQ(swp.cy, 50);
+        const std::vector<ULONG> got = MessagesTo(top);
+        EXPECT_EQ(std::count(got.begin(), got.end(), ULONG(WM_MOVE)), step.moves);
+    }
+    POINTL inside{5, 705};
+    EXPECT_EQ(WinWindowFromPoint(HWND_DESKTOP, &inside, FALSE), top);
+    WinDestroyWindow(top);
+}
+
 TEST_F(WindowCoreTest, FrameCalculationStopsAtTheLimitsOfALong)
 {
     CreateFrame(60, 40, FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER);
