@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -116,10 +117,20 @@ BOOL APIENTRY DrgSetDragitem(PDRAGINFO pdinfo, PDRAGITEM pditem, ULONG cbBuffer,
     return TRUE;
 }
 
-void PmSplitPath(const std::string &path, std::string &container, std::string &name)
+namespace {
+
+// Where a path's name starts: just past its last '/'.
+size_t NameStart(std::string_view path)
 {
     size_t slash = path.rfind('/');
-    size_t split = slash == std::string::npos ? 0 : slash + 1;
+    return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+}
+
+void PmSplitPath(const std::string &path, std::string &container, std::string &name)
+{
+    size_t split = NameStart(path);
     container = path.substr(0, split);
     name = path.substr(split);
 }
@@ -131,14 +142,14 @@ PDRAGINFO PmMakeFileDragInfo(const std::vector<PmDragItemSpec> &items, USHORT op
         return nullptr;
     dragInfo->usOperation = operation;
     for (size_t i = 0; i < items.size(); i++) {
-        std::string container, name;
-        PmSplitPath(items[i].path, container, name);
+        const std::string_view path = items[i].path;
+        const size_t split = NameStart(path);
         DRAGITEM item = {};
         item.ulItemID = static_cast<ULONG>(i);
-        item.hstrType = DrgAddStrHandle(DRT_UNKNOWN);
-        item.hstrRMF = DrgAddStrHandle(items[i].rmf.c_str());
-        item.hstrContainerName = DrgAddStrHandle(container.c_str());
-        item.hstrSourceName = DrgAddStrHandle(name.c_str());
+        item.hstrType = PmAddStrHandle(DRT_UNKNOWN);
+        item.hstrRMF = PmAddStrHandle(items[i].rmf);
+        item.hstrContainerName = PmAddStrHandle(path.substr(0, split));
+        item.hstrSourceName = PmAddStrHandle(path.substr(split));
         item.fsSupportedOps = DO_COPYABLE | DO_MOVEABLE | DO_LINKABLE;
         Items(dragInfo)[i] = item;
         if (!item.hstrType || !item.hstrRMF || !item.hstrContainerName || !item.hstrSourceName) {

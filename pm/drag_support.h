@@ -7,6 +7,7 @@
 #include "pm_drag.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #define DRT_UNKNOWN "Unknown"
@@ -21,6 +22,12 @@ struct PmDragItemSpec {
 // Splits at the last '/'; the container keeps that '/', so container + name is
 // the path again. A path without '/' has an empty container.
 void PmSplitPath(const std::string &path, std::string &container, std::string &name);
+
+// A string handle for text up to its first NUL, as DrgAddStrHandle would make
+// from a NUL-terminated copy of it.
+HSTR PmAddStrHandle(std::string_view text);
+// The string a handle holds, read in place; empty for an unknown handle.
+const char *PmStrHandleText(HSTR hstr);
 
 // One item per PmDragItemSpec, each with its own string handles for the type, the
 // rendering mechanisms and formats, the container and the source name. The

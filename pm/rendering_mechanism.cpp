@@ -10,9 +10,7 @@
 
 #include "drag_support.h"
 
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -50,14 +48,14 @@ public:
         if (AtEnd())
             return false;
         for (;;) {
-            std::vector<std::string_view> mechs, fmts;
-            if (!ParseEntry(mechs, fmts))
+            bool mechMatches = false, fmtMatches = false;
+            if (!ParseEntry(mech, fmt, mechMatches, fmtMatches))
                 return false;
             SkipBlanks();
             bool last = AtEnd();
             if (!last && !Take(','))
                 return false;  // stray text after the entry
-            if (AnyMatches(mechs, mech) && AnyMatches(fmts, fmt))
+            if (mechMatches && fmtMatches)
                 return true;
             if (last)
                 return false;
@@ -91,8 +89,8 @@ private:
         return !name.empty();
     }
 
-    // "(a,b,...)"
-    bool ParseNameList(std::vector<std::string_view> &names)
+    // "(a,b,...)"; matches tells whether any of the names is wanted.
+    bool ParseNameList(const char *wanted, bool &matches)
     {
         SkipBlanks();
         if (!Take('('))
@@ -101,48 +99,33 @@ private:
             std::string_view name;
             if (!ParseName(name))
                 return false;
-            names.push_back(name);
+            matches = matches || NameMatches(name, wanted);
         } while (Take(','));
         return Take(')');
     }
 
-    bool ParseEntry(std::vector<std::string_view> &mechs, std::vector<std::string_view> &fmts)
+    bool ParseEntry(const char *mech, const char *fmt, bool &mechMatches, bool &fmtMatches)
     {
         SkipBlanks();
         if (Take('<')) {
-            std::string_view mech, fmt;
-            if (!ParseName(mech) || !Take(',') || !ParseName(fmt) || !Take('>'))
+            std::string_view mechName, fmtName;
+            if (!ParseName(mechName) || !Take(',') || !ParseName(fmtName) || !Take('>'))
                 return false;
-            mechs.push_back(mech);
-            fmts.push_back(fmt);
+            mechMatches = NameMatches(mechName, mech);
+            fmtMatches = NameMatches(fmtName, fmt);
             return true;
         }
-        if (!ParseNameList(mechs))
+        if (!ParseNameList(mech, mechMatches))
             return false;
         SkipBlanks();
         if (!Take('x'))
             return false;
-        return ParseNameList(fmts);
-    }
-
-    static bool AnyMatches(const std::vector<std::string_view> &names, const char *wanted)
-    {
-        for (std::string_view name : names)
-            if (NameMatches(name, wanted))
-                return true;
-        return false;
+        return ParseNameList(fmt, fmtMatches);
     }
 
     std::string_view text_;
     size_t pos_ = 0;
 };
-
-std::string ItemString(HSTR hstr)
-{
-    std::string text(DrgQueryStrNameLen(hstr) + 1, '\0');
-    text.resize(DrgQueryStrName(hstr, static_cast<ULONG>(text.size()), text.data()));
-    return text;
-}
 
 }
 
@@ -172,19 +155,19 @@ BOOL APIENTRY DrgVerifyRMF(PDRAGITEM pditem, PCSZ pszMech, PCSZ pszFmt)
 {
     if (!pditem)
         return FALSE;
-    return PmRmfOffers(ItemString(pditem->hstrRMF).c_str(), pszMech, pszFmt) ? TRUE : FALSE;
+    return PmRmfOffers(PmStrHandleText(pditem->hstrRMF), pszMech, pszFmt) ? TRUE : FALSE;
 }
 
 BOOL APIENTRY DrgVerifyTrueType(PDRAGITEM pditem, PCSZ pszType)
 {
     if (!pditem)
         return FALSE;
-    return PmTypeListHas(ItemString(pditem->hstrType).c_str(), pszType, true) ? TRUE : FALSE;
+    return PmTypeListHas(PmStrHandleText(pditem->hstrType), pszType, true) ? TRUE : FALSE;
 }
 
 BOOL APIENTRY DrgVerifyType(PDRAGITEM pditem, PCSZ pszType)
 {
     if (!pditem)
         return FALSE;
-    return PmTypeListHas(ItemString(pditem->hstrType).c_str(), pszType, false) ? TRUE : FALSE;
+    return PmTypeListHas(PmStrHandleText(pditem->hstrType), pszType, false) ? TRUE : FALSE;
 }

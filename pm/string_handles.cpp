@@ -1,44 +1,58 @@
-// String handles of the drag calls: each handle owns a copy of its string.
+// String handles of the drag calls: each handle owns a NUL-terminated copy of
+// its string in one heap block.
 #include "pm_drag.h"
 
+#include "drag_support.h"
 #include "handle_table.h"
 
+#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
-#include <string>
 
 namespace {
 
-HandleTable<std::string> &StringHandles()
+HandleTable<char> &StringHandles()
 {
-    static HandleTable<std::string> table(0x50000001);
+    static HandleTable<char> table(0x50000001);
     return table;
 }
 
 }
 
-HSTR APIENTRY DrgAddStrHandle(PCSZ psz)
+HSTR PmAddStrHandle(std::string_view text)
 {
-    if (!psz)
+    text = text.substr(0, text.find('\0'));
+    auto *copy = static_cast<char *>(std::malloc(text.size() + 1));
+    if (!copy)
         return NULLHANDLE;
+    std::memcpy(copy, text.data(), text.size());
+    copy[text.size()] = '\0';
     try {
-        auto copy = std::make_unique<std::string>(psz);
-        HSTR handle = StringHandles().Add(copy.get());
-        copy.release();
-        return handle;
+        return StringHandles().Add(copy);
     } catch (const std::bad_alloc &) {
+        std::free(copy);
         return NULLHANDLE;
     }
 }
 
+const char *PmStrHandleText(HSTR hstr)
+{
+    const char *text = StringHandles().Find(hstr);
+    return text ? text : "";
+}
+
+HSTR APIENTRY DrgAddStrHandle(PCSZ psz)
+{
+    return psz ? PmAddStrHandle(psz) : NULLHANDLE;
+}
+
 BOOL APIENTRY DrgDeleteStrHandle(HSTR hstr)
 {
-    std::string *text = StringHandles().Find(hstr);
+    char *text = StringHandles().Find(hstr);
     if (!text)
         return FALSE;
     StringHandles().Remove(hstr);
-    delete text;
+    std::free(text);
     return TRUE;
 }
 
@@ -46,18 +60,15 @@ ULONG APIENTRY DrgQueryStrName(HSTR hstr, ULONG cbBuffer, PSZ pBuffer)
 {
     if (cbBuffer == 0 || !pBuffer)
         return 0;
-    const std::string *text = StringHandles().Find(hstr);
-    ULONG length = 0;
-    if (text) {
-        length = text->size() < cbBuffer - 1 ? static_cast<ULONG>(text->size()) : cbBuffer - 1;
-        std::memcpy(pBuffer, text->data(), length);
-    }
+    const char *text = PmStrHandleText(hstr);
+    size_t size = std::strlen(text);
+    ULONG length = size < cbBuffer - 1 ? static_cast<ULONG>(size) : cbBuffer - 1;
+    std::memcpy(pBuffer, text, length);
     pBuffer[length] = '\0';
     return length;
 }
 
 ULONG APIENTRY DrgQueryStrNameLen(HSTR hstr)
 {
-    const std::string *text = StringHandles().Find(hstr);
-    return text ? static_cast<ULONG>(text->size()) : 0;
+    return static_cast<ULONG>(std::strlen(PmStrHandleText(hstr)));
 }

@@ -220,4 +220,28 @@ TEST(FileDragInfo, ItemsGiveThePathsBack)
     EXPECT_TRUE(DrgFreeDraginfo(dragInfo));
 }
 
+// A dropped text may hold NUL bytes; a name stops at the first, as a C string would.
+TEST(FileDragInfo, NamesEndAtAnEmbeddedNul)
+{
+    const std::vector<PmDragItemSpec> specs = {
+        {std::string("ab\0c/d", 6)},
+        {std::string("/dir/b\0c", 8)},
+    };
+    PDRAGINFO dragInfo = PmMakeFileDragInfo(specs, DO_COPY);
+    ASSERT_NE(dragInfo, nullptr);
+    struct {
+        const char *container;
+        const char *name;
+    } const expected[] = {{"ab", "d"}, {"/dir/", "b"}};
+    for (ULONG i = 0; i < 2; i++) {
+        const DRAGITEM *item = DrgQueryDragitemPtr(dragInfo, i);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(StrName(item->hstrContainerName), expected[i].container) << i;
+        EXPECT_EQ(DrgQueryStrNameLen(item->hstrContainerName), std::strlen(expected[i].container)) << i;
+        EXPECT_EQ(StrName(item->hstrSourceName), expected[i].name) << i;
+    }
+    PmDeleteDragInfoStrings(dragInfo);
+    EXPECT_TRUE(DrgFreeDraginfo(dragInfo));
+}
+
 }
