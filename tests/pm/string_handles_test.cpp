@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
+
+std::string StrName(HSTR hstr)
+{
+    char text[32];
+    DrgQueryStrName(hstr, sizeof text, text);
+    return text;
+}
 
 class StringHandleTest : public testing::Test {
 protected:
@@ -88,6 +97,49 @@ TEST_F(StringHandleTest, UnknownOrDeletedHandleReadsAsEmpty)
         EXPECT_EQ(DrgQueryStrNameLen(unknown), 0u);
     }
     hstr = newer;
+}
+
+// Handles made and deleted in every order, while an old one stays live as later
+// handles come round to its place in the table: each reads only its own string.
+TEST(StringHandles, ManyHandlesKeepTheirOwnStrings)
+{
+    const HSTR old = DrgAddStrHandle("old");
+    enum Order { Forward, Backward, OddsThenEvens };
+    struct {
+        size_t count;
+        Order order;
+    } const cases[] = {
+        {1, Forward}, {7, Backward}, {100, OddsThenEvens}, {300, Forward},
+        {300, Backward}, {300, OddsThenEvens}, {1000, OddsThenEvens},
+    };
+    for (int round = 0; round < 20; round++) {
+        for (const auto &c : cases) {
+            std::vector<HSTR> handles;
+            for (size_t i = 0; i < c.count; i++)
+                handles.push_back(DrgAddStrHandle(std::to_string(i).c_str()));
+            std::vector<size_t> deletions;
+            for (size_t i = 0; i < c.count; i++)
+                deletions.push_back(c.order == Backward ? c.count - 1 - i : i);
+            if (c.order == OddsThenEvens)
+                std::stable_partition(deletions.begin(), deletions.end(), [](size_t i) { return i % 2; });
+            std::vector<bool> live(c.count, true);
+            for (size_t d : deletions) {
+                ASSERT_TRUE(DrgDeleteStrHandle(handles[d])) << c.count << " " << d;
+                live[d] = false;
+                ASSERT_EQ(StrName(handles[d]), "");
+                if (d % 16 == 0) {
+                    for (size_t i = 0; i < c.count; i++) {
+                        if (live[i]) {
+                            ASSERT_EQ(StrName(handles[i]), std::to_string(i)) << c.count << " " << i;
+                        }
+                    }
+                }
+            }
+            ASSERT_EQ(StrName(old), "old");
+        }
+    }
+    EXPECT_TRUE(DrgDeleteStrHandle(old));
+    EXPECT_FALSE(DrgDeleteStrHandle(old));
 }
 
 }
