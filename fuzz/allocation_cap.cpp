@@ -8,7 +8,7 @@
 //
 // A block over kLargest is a finding: no picture under the size limit needs
 // one, so asking for it means a size went wrong.
-#include "picture_file.h"
+#include "pm_memory.h"
 
 #include <sanitizer/common_interface_defs.h>
 #include <sys/mman.h>
@@ -115,9 +115,9 @@ void *mmap(void *address, size_t length, int protection, int flags, int fd, off_
 // no longer sees would make the targets slow again without a word.
 int LLVMFuzzerInitialize(int *, char ***)
 {
-    void *block = AllocatePictureBlock(kCap + 1);
+    void *block = PmAllocateBlock(kCap + 1);
     if (block != nullptr) {
-        fprintf(stderr, "==allocation cap== AllocatePictureBlock gets past the cap\n");
+        fprintf(stderr, "==allocation cap== PmAllocateBlock gets past the cap\n");
         abort();
     }
     return 0;

@@ -1,14 +1,14 @@
 // Bilinear resampling to square pixels, in integer arithmetic, always to a
 // 24-bit picture.
-#include "picture_file.h"
 #include "picture_readers.h"
+
+#include "pm_memory.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-const ULONG kHeader2Size = 64;
 const size_t kInfoBlockSize = sizeof(BITMAPINFO2); // header and one colour entry
 
 void SetOutputHeader(BITMAPINFOHEADER2 *header, ULONG width, ULONG height)
@@ -224,7 +224,7 @@ int ResampleAspect(PBITMAPINFO2 *outInfo, PBITMAPINFOHEADER2 outHeader, PBYTE *o
     SetOutputHeader((BITMAPINFOHEADER2 *)info, newWidth, newHeight);
 
     // Cleared once: this also sets every row's padding.
-    BYTE *out = (BYTE *)AllocatePictureBlock((size_t)outSize);
+    BYTE *out = (BYTE *)PmAllocateBlock((size_t)outSize);
     if (out == NULL) {
         free(info);
         return 0;

@@ -3,6 +3,8 @@
 #include "picture_file.h"
 #include "picture_readers.h"
 
+#include "pm_memory.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@ namespace {
 // File header (14 bytes) plus the first 64 bytes of the info header.
 const size_t kHeaderBufferSize = 78;
 const size_t kFileHeaderSize = 14;
-const ULONG kHeader2Size = 64;
 const ULONG kCoreHeaderSize = 12;
 
 // How far the pixel block may reach beyond the bytes the file actually holds
@@ -241,7 +242,7 @@ int ReadBmpFile(ImageAttributes *attrs, const char *path, PBYTE *bits,
 
     // One byte at least, so that an empty picture is not mistaken for a
     // failed allocation.
-    BYTE *pixels = (BYTE *)AllocatePictureBlock((size_t)blockSize);
+    BYTE *pixels = (BYTE *)PmAllocateBlock((size_t)blockSize);
     if (pixels == NULL) {
         free(infoBlock);
         free(buffer);

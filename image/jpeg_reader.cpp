@@ -4,6 +4,8 @@
 #include "picture_file.h"
 #include "picture_readers.h"
 
+#include "pm_memory.h"
+
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +14,6 @@
 
 namespace {
 
-const ULONG kHeader2Size = 64;
 const size_t kInfoBlockSize = sizeof(BITMAPINFO2); // header and one colour entry
 const ULONG kLinesPerRead = 16;
 
@@ -117,7 +118,7 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager, 
     if (setjmp(manager->recovery) != 0) {
         jpeg_destroy_decompress(cinfo);
         free(infoBlock);
-        free(pixels);
+        PmFreeBlock(pixels);
         return 0;
     }
 
@@ -192,7 +193,7 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager, 
     }
     memcpy(infoBlock, header, kHeader2Size);
 
-    pixels = (BYTE *)AllocatePictureBlock((size_t)imageSize);
+    pixels = (BYTE *)PmAllocateBlock((size_t)imageSize);
     if (pixels == NULL) {
         free(infoBlock);
         jpeg_destroy_decompress(cinfo);

@@ -2,24 +2,8 @@
 #include "picture_file.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cstdlib>
-
-static const size_t kHugePage = (size_t)2 << 20;
-
-void *AllocatePictureBlock(size_t size)
-{
-    if (size < 2 * kHugePage)
-        return malloc(size != 0 ? size : 1);
-    void *block = NULL;
-    if (size > SIZE_MAX - kHugePage || posix_memalign(&block, kHugePage, (size + kHugePage - 1) / kHugePage * kHugePage) != 0)
-        return NULL;
-    madvise(block, (size + kHugePage - 1) / kHugePage * kHugePage, MADV_HUGEPAGE);
-    return block;
-}
 
 FILE *OpenPictureFile(const char *path)
 {

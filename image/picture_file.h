@@ -11,11 +11,6 @@
 // block is allocated.
 const uint64_t kMaxPicturePixels = UINT64_C(1) << 28;
 
-// A block for a picture's pixels, freed with free(); picture-sized blocks are
-// asked to come in huge pages, which makes filling them much cheaper. Null when
-// the memory cannot be had.
-void *AllocatePictureBlock(size_t size);
-
 // Opens path as a binary stream only when it names a regular file: a FIFO, a
 // device or a directory gives null, without blocking in the open.
 FILE *OpenPictureFile(const char *path);

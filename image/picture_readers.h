@@ -12,6 +12,10 @@
 
 #include <cstdio>
 
+// The size of the info header as readers hand it over: every form a file
+// holds is rewritten to this one.
+const ULONG kHeader2Size = 64;
+
 struct ImageAttributes {
     ULONG width;
     ULONG height;

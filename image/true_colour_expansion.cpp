@@ -1,9 +1,9 @@
 // Pictures whose rows the resampler cannot read (packed, masked or run-length
 // coded) made into 24-bit rows by the graphics layer's own decoders.
-#include "picture_file.h"
 #include "picture_readers.h"
 
 #include "pm_gpi.h"
+#include "pm_memory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -39,9 +39,9 @@ int ExpandToTrueColour(HPS ps, PBITMAPINFO2 outInfo, PBYTE *outBits, const BITMA
     const HBITMAP previous = GpiSetBitmap(ps, decoded);
     if (previous != HBM_ERROR) {
         if (GpiSetBitmapBits(ps, 0, (LONG)height, srcBits, srcInfo) != GPI_ALTERROR)
-            rows = (BYTE *)AllocatePictureBlock((size_t)size);
+            rows = (BYTE *)PmAllocateBlock((size_t)size);
         if (rows != NULL && GpiQueryBitmapBits(ps, 0, (LONG)height, rows, outInfo) != (LONG)height) {
-            free(rows);
+            PmFreeBlock(rows);
             rows = NULL;
         }
         GpiSetBitmap(ps, previous);

@@ -1,30 +1,8 @@
 #include "surface.h"
 
-#include <sys/mman.h>
+#include "pm_memory.h"
 
 #include <algorithm>
-#include <cstdlib>
-
-namespace {
-
-// Picture-sized blocks are asked to come in huge pages: touching hundreds of
-// megabytes a small page at a time costs more than decoding into them.
-constexpr size_t kHugePage = size_t(2) << 20;
-
-uint32_t *AllocatePixels(size_t count)
-{
-    size_t bytes = count * sizeof(uint32_t);
-    if (bytes < 2 * kHugePage)
-        return static_cast<uint32_t *>(std::malloc(bytes ? bytes : sizeof(uint32_t)));
-    void *block = nullptr;
-    size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    if (posix_memalign(&block, kHugePage, rounded) != 0)
-        return nullptr;
-    madvise(block, rounded, MADV_HUGEPAGE);
-    return static_cast<uint32_t *>(block);
-}
-
-}  // namespace
 
 bool Surface::Allocate(LONG width, LONG height, uint32_t fill)
 {
@@ -42,7 +20,7 @@ bool Surface::AllocateUnfilled(LONG width, LONG height)
     uint64_t count = uint64_t(width) * uint64_t(height);
     if (count > (uint64_t(1) << 31) || count > SIZE_MAX / sizeof(uint32_t))
         return false;
-    pixels_ = AllocatePixels(size_t(count));
+    pixels_ = static_cast<uint32_t *>(PmAllocateBlock(size_t(count) * sizeof(uint32_t)));
     if (!pixels_)
         return false;
     width_ = width;
@@ -52,7 +30,7 @@ bool Surface::AllocateUnfilled(LONG width, LONG height)
 
 void Surface::Release()
 {
-    std::free(pixels_);
+    PmFreeBlock(pixels_);
     pixels_ = nullptr;
     width_ = 0;
     height_ = 0;

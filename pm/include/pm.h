@@ -6,5 +6,6 @@
 #include "pm_win.h"
 #include "pm_gpi.h"
 #include "pm_drag.h"
+#include "pm_memory.h"
 
 #endif
