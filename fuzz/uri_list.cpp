@@ -1,10 +1,9 @@
-// The X11 driver's text/uri-list conversion: the items it makes, and the drag
-// information built from them and taken apart again as a drop target would.
+// text/uri-list as the X11 driver hands it on: the items read from it, and the
+// drag information built from them and taken apart again as a drop target would.
 #include "headless_display.h"
 #include "uri_list.h"
 
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -21,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static Session *session = new Session;
     (void)session;
     const std::string_view text((const char *)data, size);
-    const std::vector<PmDragItemSpec> items = PmParseUriList(text, "fuzzhost");
-    PDRAGINFO info = PmMakeFileDragInfo(items, DO_DEFAULT);
+    PDRAGINFO info = PmBeginDrag(PmDragOffer{PmParseUriList(text, "fuzzhost"), DO_DEFAULT});
     if (info == nullptr)
         return 0;
     if (DrgAccessDraginfo(info)) {
@@ -38,7 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         DrgFreeDraginfo(info);
     }
-    PmDeleteDragInfoStrings(info);
-    DrgFreeDraginfo(info);
+    PmEndDrag(info);
     return 0;
 }

@@ -11,7 +11,6 @@
 #ifndef PM_DISPLAY_DRIVER_H
 #define PM_DISPLAY_DRIVER_H
 
-#include "pm_drag.h"
 #include "pm_types.h"
 
 #include <cstdint>
@@ -108,13 +107,5 @@ void PmInputDeactivate(HWND topLevel);
 void PmInputDisplayLost();
 // From open, before it fails: the display was reached, but cannot be drawn on.
 void PmDisplayUnusable();
-
-// Drags over a desktop point. The DRAGINFO belongs to the driver, which frees it
-// with DrgFreeDraginfo when the drag ends. DragOver returns the target's answer
-// (MRFROM2SHORT(reply, operation)); DragLeave tells the last target that the drag
-// has gone; Drop returns 0 when no window took the drop.
-MRESULT PmInputDragOver(PDRAGINFO dragInfo, LONG x, LONG y);
-void PmInputDragLeave(PDRAGINFO dragInfo);
-MRESULT PmInputDrop(PDRAGINFO dragInfo, LONG x, LONG y);
 
 #endif

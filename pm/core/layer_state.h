@@ -37,8 +37,8 @@ struct LayerState {
     HWND active = 0;
     HWND capture = 0;
     std::map<ULONG, HWND> keysDown;   // key identity -> window that got the press
-    PDRAGINFO dragInfo = nullptr;     // the drag now over one of our windows
-    HWND dragTarget = 0;
+    HWND dragTarget = 0;              // the window the drag is over
+    MRESULT dragAnswer = 0;           // dragTarget's last answer to DM_DRAGOVER
     ULONG messageTime = 0;
     ULONG paintsBegun = 0;         // WinBeginPaint calls so far
     int dispatchDepth = 0;         // window procedures running

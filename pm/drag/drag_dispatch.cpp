@@ -1,13 +1,13 @@
 // Drags from the display: DM_DRAGOVER to the window under the pointer,
 // DM_DRAGLEAVE when it leaves that window, and DM_DROP where the last answer
 // allowed a drop.
+#include "drag_offer.h"
+#include "drag_support.h"
 #include "layer_state.h"
 #include "pm.h"
 #include "window.h"
 
 namespace {
-
-MRESULT lastAnswer = 0;
 
 Window *TargetAt(LONG x, LONG y)
 {
@@ -20,18 +20,15 @@ void LeaveTarget(PDRAGINFO dragInfo)
     LayerState &layer = Layer();
     HWND target = layer.dragTarget;
     layer.dragTarget = 0;
-    layer.dragInfo = nullptr;
-    lastAnswer = 0;
+    layer.dragAnswer = 0;
     if (FindWindow(target))
         WinSendMsg(target, DM_DRAGLEAVE, MPFROMP(dragInfo), 0);
 }
 
-}  // namespace
-
-MRESULT PmInputDragOver(PDRAGINFO dragInfo, LONG x, LONG y)
+MRESULT DragOver(PDRAGINFO dragInfo, LONG x, LONG y)
 {
     LayerState &layer = Layer();
-    if (!layer.hab || !dragInfo)
+    if (!layer.hab)
         return MRFROM2SHORT(DOR_NEVERDROP, 0);
     Window *target = TargetAt(x, y);
     HWND handle = target ? target->handle : 0;
@@ -40,42 +37,60 @@ MRESULT PmInputDragOver(PDRAGINFO dragInfo, LONG x, LONG y)
     if (!target)
         return MRFROM2SHORT(DOR_NEVERDROP, 0);
     layer.dragTarget = handle;
-    layer.dragInfo = dragInfo;
     if (!IsEnabledForInput(target)) {
-        lastAnswer = MRFROM2SHORT(DOR_NODROP, 0);
-        return lastAnswer;
+        layer.dragAnswer = MRFROM2SHORT(DOR_NODROP, 0);
+        return layer.dragAnswer;
     }
     dragInfo->xDrop = SHORT(x);
     dragInfo->yDrop = SHORT(y);
-    lastAnswer = WinSendMsg(handle, DM_DRAGOVER, MPFROMP(dragInfo), MPFROM2SHORT(x, y));
-    return lastAnswer;
+    layer.dragAnswer = WinSendMsg(handle, DM_DRAGOVER, MPFROMP(dragInfo), MPFROM2SHORT(x, y));
+    return layer.dragAnswer;
 }
 
-void PmInputDragLeave(PDRAGINFO dragInfo)
+}  // namespace
+
+PDRAGINFO PmBeginDrag(const PmDragOffer &offer) { return PmMakeFileDragInfo(offer.items, offer.operation); }
+
+void PmEndDrag(PDRAGINFO drag)
+{
+    if (!drag)
+        return;
+    PmDeleteDragInfoStrings(drag);
+    DrgFreeDraginfo(drag);
+}
+
+MRESULT PmInputDragOver(PDRAGINFO drag, USHORT operation, LONG x, LONG y)
+{
+    if (!drag)
+        return MRFROM2SHORT(DOR_NEVERDROP, 0);
+    drag->usOperation = operation;
+    return DragOver(drag, x, y);
+}
+
+void PmInputDragLeave(PDRAGINFO drag)
 {
     if (Layer().dragTarget)
-        LeaveTarget(dragInfo);
+        LeaveTarget(drag);
 }
 
-MRESULT PmInputDrop(PDRAGINFO dragInfo, LONG x, LONG y)
+MRESULT PmInputDrop(PDRAGINFO drag, LONG x, LONG y)
 {
     LayerState &layer = Layer();
-    if (!layer.hab || !dragInfo)
+    if (!layer.hab || !drag)
         return 0;
     Window *target = TargetAt(x, y);
     if (!target || target->handle != layer.dragTarget)
-        PmInputDragOver(dragInfo, x, y);
+        DragOver(drag, x, y);
     HWND handle = layer.dragTarget;
-    MRESULT answer = lastAnswer;
+    MRESULT answer = layer.dragAnswer;
     if (!FindWindow(handle) || SHORT1FROMMR(answer) != DOR_DROP) {
-        PmInputDragLeave(dragInfo);
+        PmInputDragLeave(drag);
         return 0;
     }
     layer.dragTarget = 0;
-    layer.dragInfo = nullptr;
-    lastAnswer = 0;
-    dragInfo->xDrop = SHORT(x);
-    dragInfo->yDrop = SHORT(y);
-    WinSendMsg(handle, DM_DROP, MPFROMP(dragInfo), 0);
+    layer.dragAnswer = 0;
+    drag->xDrop = SHORT(x);
+    drag->yDrop = SHORT(y);
+    WinSendMsg(handle, DM_DROP, MPFROMP(drag), 0);
     return answer;
 }

@@ -1,9 +1,10 @@
-// Layer-internal drag helpers: the display drivers build the drag information of
-// a file drag with these, and the rendering-mechanism parser is exposed on its
-// own so that it can be exercised without string handles.
+// The drag part's own helpers: the drag information of a file drag, string
+// handles read in place, and the rendering-mechanism parser on its own so that
+// it can be exercised without string handles.
 #ifndef PM_DRAG_SUPPORT_H
 #define PM_DRAG_SUPPORT_H
 
+#include "drag_offer.h"
 #include "pm_drag.h"
 
 #include <string>
@@ -11,13 +12,6 @@
 #include <vector>
 
 #define DRT_UNKNOWN "Unknown"
-#define DRM_OS2FILE "DRM_OS2FILE"
-#define DRF_UNKNOWN "DRF_UNKNOWN"
-
-struct PmDragItemSpec {
-    std::string path;
-    std::string rmf = "<" DRM_OS2FILE "," DRF_UNKNOWN ">";
-};
 
 // Splits at the last '/'; the container keeps that '/', so container + name is
 // the path again. A path without '/' has an empty container.

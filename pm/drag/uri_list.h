@@ -1,8 +1,8 @@
 // text/uri-list, as drag sources offer it, made into the items of a file drag.
-#ifndef PM_DRIVERS_URI_LIST_H
-#define PM_DRIVERS_URI_LIST_H
+#ifndef PM_DRAG_URI_LIST_H
+#define PM_DRAG_URI_LIST_H
 
-#include "drag_support.h"
+#include "drag_offer.h"
 
 #include <string>
 #include <string_view>

@@ -38,8 +38,7 @@ struct HeadlessDisplay::Impl {
     {
         if (!drag)
             return;
-        PmDeleteDragInfoStrings(drag);
-        DrgFreeDraginfo(drag);
+        PmEndDrag(drag);
         drag = nullptr;
     }
 };
@@ -286,11 +285,10 @@ MRESULT HeadlessDisplay::DragOver(const std::vector<DragItemSpec> &items, USHORT
 {
     impl_->injected++;
     if (!impl_->drag)
-        impl_->drag = PmMakeFileDragInfo(items, operation);
+        impl_->drag = PmBeginDrag(PmDragOffer{items, operation});
     if (!impl_->drag)
         return 0;
-    impl_->drag->usOperation = operation;
-    return PmInputDragOver(impl_->drag, x, y);
+    return PmInputDragOver(impl_->drag, operation, x, y);
 }
 
 MRESULT HeadlessDisplay::DragOverFiles(const std::vector<std::string> &paths, USHORT operation, LONG x, LONG y)

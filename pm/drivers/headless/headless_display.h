@@ -4,7 +4,7 @@
 #ifndef PM_DRIVERS_HEADLESS_DISPLAY_H
 #define PM_DRIVERS_HEADLESS_DISPLAY_H
 
-#include "drag_support.h"
+#include "drag_offer.h"
 #include "pm.h"
 
 #include <cstdint>

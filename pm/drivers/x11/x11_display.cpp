@@ -819,13 +819,6 @@ void ScreenSize(LONG *cx, LONG *cy)
     *cy = x.desktop.cy;
 }
 
-std::string Hostname()
-{
-    char name[256] = {};
-    gethostname(name, sizeof name - 1);
-    return name;
-}
-
 void *CreateWindow(HWND hwnd, const RECTL *rect, const PmWindowInfo *info)
 {
     if (!Usable())
@@ -859,7 +852,7 @@ void *CreateWindow(HWND hwnd, const RECTL *rect, const PmWindowInfo *info)
     long pid = long(getpid());
     XChangeProperty(x.dpy, w->xid, x.atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char *>(&pid), 1);
-    std::string host = Hostname();
+    std::string host = LocalHostName();
     XChangeProperty(x.dpy, w->xid, XA_WM_CLIENT_MACHINE, XA_STRING, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(host.data()), int(host.size()));
     x.dnd->MakeAware(w->xid);

@@ -4,8 +4,7 @@
 // large list, INCR chunks) arrive; until then the answer to a position waits.
 #include "xdnd_target.h"
 
-#include "display_driver.h"
-#include "drag_support.h"
+#include "drag_offer.h"
 #include "uri_list.h"
 
 #include <X11/Xatom.h>
@@ -43,15 +42,15 @@ std::chrono::milliseconds LimitFromEnvironment(const char *name, std::chrono::mi
     return std::chrono::milliseconds(value);
 }
 
-std::string HostName()
+}  // namespace
+
+std::string LocalHostName()
 {
     char name[256] = {};
     if (gethostname(name, sizeof name - 1) != 0)
         return std::string();
     return name;
 }
-
-}  // namespace
 
 USHORT PmXdndOperation(bool shift, bool ctrl, XdndProposal proposal)
 {
@@ -173,8 +172,6 @@ bool XdndTarget::CheckDeadline()
     TransferDone(false);
     return true;
 }
-
-void XdndTarget::Abandon() { EndDrag(true); }
 
 void XdndTarget::Enter(const XClientMessageEvent &m)
 {
@@ -355,11 +352,11 @@ void XdndTarget::TransferDone(bool ok)
 {
     drag_->transfer = Drag::Done;
     if (ok) {
-        std::vector<PmDragItemSpec> items = PmParseUriList(drag_->data, HostName());
-        if (items.size() > kMaxItems)
-            items.resize(kMaxItems);
-        if (!items.empty())
-            drag_->info = PmMakeFileDragInfo(items, CurrentOperation(drag_->action));
+        PmDragOffer offer{PmParseUriList(drag_->data, LocalHostName()), CurrentOperation(drag_->action)};
+        if (offer.items.size() > kMaxItems)
+            offer.items.resize(kMaxItems);
+        if (!offer.items.empty())
+            drag_->info = PmBeginDrag(offer);
     }
     drag_->data.clear();
     drag_->data.shrink_to_fit();
@@ -388,8 +385,7 @@ void XdndTarget::Answer()
     drag_->positionWaiting = false;
     drag_->accepted = false;
     if (drag_->info) {
-        drag_->info->usOperation = CurrentOperation(drag_->action);
-        MRESULT answer = PmInputDragOver(drag_->info, drag_->x, drag_->y);
+        MRESULT answer = PmInputDragOver(drag_->info, CurrentOperation(drag_->action), drag_->x, drag_->y);
         if (!drag_)
             return;
         drag_->accepted = SHORT1FROMMR(answer) == DOR_DROP;
@@ -406,8 +402,7 @@ void XdndTarget::FinishDrop()
         PDRAGINFO info = drag_->info;
         drag_->info = nullptr;
         dropped = PmInputDrop(info, drag_->x, drag_->y) != 0;
-        PmDeleteDragInfoStrings(info);
-        DrgFreeDraginfo(info);
+        PmEndDrag(info);
     }
     EndDrag(true);
     SendFinished(source, target, version, dropped);
@@ -421,8 +416,7 @@ void XdndTarget::EndDrag(bool tellCore)
     if (drag->info) {
         if (tellCore)
             PmInputDragLeave(drag->info);
-        PmDeleteDragInfoStrings(drag->info);
-        DrgFreeDraginfo(drag->info);
+        PmEndDrag(drag->info);
     }
     XSelectInput(display_, drag->source, NoEventMask);
 }

@@ -17,6 +17,10 @@
 
 enum class XdndProposal { Copy, Move, Link, Ask, Other };
 
+// This machine's name, as file URIs and WM_CLIENT_MACHINE give it; empty when
+// it cannot be had.
+std::string LocalHostName();
+
 // The drag operation for the modifiers held and the source's proposed action.
 USHORT PmXdndOperation(bool shift, bool ctrl, XdndProposal proposal);
 
@@ -36,8 +40,6 @@ public:
     int MillisecondsToDeadline() const;
     // Gives up a transfer whose time limit has passed; true when it did.
     bool CheckDeadline();
-    // Ends the drag without a drop, as if the source had left.
-    void Abandon();
 
     struct Drag;
 
