@@ -68,4 +68,8 @@ extern const char fixedTitle[];
 // The client class's window procedure: every message goes to viewerApp.
 MRESULT EXPENTRY ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
+// The whole viewer on the display driver the caller has chosen: its command
+// line, its windows and its message loop. Returns the process's exit status.
+int PelmarkMain(int argc, char **argv);
+
 #endif

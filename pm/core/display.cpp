@@ -3,18 +3,28 @@
 #include "layer_state.h"
 #include "window.h"
 
-namespace {
-const DisplayDriver *requestedDriver = nullptr;
-}
+#include <string>
 
-const DisplayDriver *PmDefaultDisplayDriver();
+namespace {
+// Chosen by the program before WinInitialize, so kept outside the layer's state.
+const DisplayDriver *requestedDriver = nullptr;
+std::string programName = "pm";
+std::string programWindowClass = "Pm";
+}
 
 void PmSetDisplayDriver(const DisplayDriver *driver) { requestedDriver = driver; }
 
-const DisplayDriver *PmCurrentDisplayDriver()
+const DisplayDriver *PmCurrentDisplayDriver() { return requestedDriver; }
+
+void PmSetProgramName(const char *name, const char *windowClass)
 {
-    return requestedDriver ? requestedDriver : PmDefaultDisplayDriver();
+    programName = name ? name : "";
+    programWindowClass = windowClass ? windowClass : "";
 }
+
+const char *PmProgramName() { return programName.c_str(); }
+
+const char *PmProgramWindowClass() { return programWindowClass.c_str(); }
 
 static const DisplayDriver *Driver() { return Layer().driver; }
 

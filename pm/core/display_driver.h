@@ -11,6 +11,7 @@
 #ifndef PM_DISPLAY_DRIVER_H
 #define PM_DISPLAY_DRIVER_H
 
+#include "pm_display.h"
 #include "pm_types.h"
 
 #include <cstdint>
@@ -75,10 +76,10 @@ struct DisplayDriver {
     bool (*waitInput)(bool block);
 };
 
-// Installs the driver that the next WinInitialize opens. Without one,
-// WinInitialize uses the built-in default driver, if any.
-void PmSetDisplayDriver(const DisplayDriver *driver);
 const DisplayDriver *PmCurrentDisplayDriver();
+// What the program set with PmSetProgramName, or the layer's own neutral names.
+const char *PmProgramName();
+const char *PmProgramWindowClass();
 
 // Input from drivers. Keys go to the focus window.
 struct PmKeyEvent {

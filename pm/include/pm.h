@@ -7,5 +7,6 @@
 #include "pm_gpi.h"
 #include "pm_drag.h"
 #include "pm_memory.h"
+#include "pm_display.h"
 
 #endif

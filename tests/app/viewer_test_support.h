@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-int PelmarkMain(int argc, char **argv);
-
 namespace viewer_test {
 
 // Destroys viewerApp and builds it again in zeroed storage, as at process start,

@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-int PelmarkMain(int argc, char **argv);
-
 namespace {
 
 using namespace pelmark_test;

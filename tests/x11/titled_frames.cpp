@@ -14,6 +14,7 @@ pid_t StartTitledFrames(const std::string &displayName, const std::vector<std::s
     if (pid != 0)
         return pid;
     setenv("DISPLAY", displayName.c_str(), 1);
+    PmSetDisplayDriver(PmX11DisplayDriver());
     HAB hab = WinInitialize(0);
     if (!hab || !WinCreateMsgQueue(hab, 0))
         _exit(1);

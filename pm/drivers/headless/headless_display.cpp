@@ -145,8 +145,21 @@ bool WaitInput(bool block)
 }
 
 const DisplayDriver headlessDriver = {
-    "headless", Open, Close, ScreenSize, CreateWindow, DestroyWindow, SetWindowRect, ShowWindow,
-    RaiseWindow, SetTitle, nullptr, Present, nullptr, nullptr, WaitInput,
+    .name = "headless",
+    .open = Open,
+    .close = Close,
+    .screenSize = ScreenSize,
+    .createWindow = CreateWindow,
+    .destroyWindow = DestroyWindow,
+    .setWindowRect = SetWindowRect,
+    .showWindow = ShowWindow,
+    .raiseWindow = RaiseWindow,
+    .setTitle = SetTitle,
+    .setIcon = nullptr,
+    .present = Present,
+    .setCapture = nullptr,
+    .beginMove = nullptr,
+    .waitInput = WaitInput,
 };
 
 }  // namespace

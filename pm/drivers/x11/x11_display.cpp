@@ -1,9 +1,8 @@
 // The X11 display driver: windows without window-manager decorations at the PM
 // frame's rectangle, pixels through MIT-SHM or XPutImage, and native input made
 // into the layer's input calls. PM's y axis points up; X's points down.
-#include "x11_display.h"
-
 #include "colour_cube.h"
+#include "display_driver.h"
 #include "pm.h"
 #include "x11_keyboard.h"
 #include "x11_work_area.h"
@@ -847,7 +846,7 @@ void *CreateWindow(HWND hwnd, const RECTL *rect, const PmWindowInfo *info)
         x.gc = XCreateGC(x.dpy, w->xid, 0, nullptr);
     x.windows.push_back(w);
 
-    XClassHint classHint{const_cast<char *>("pelmark"), const_cast<char *>("Pelmark")};
+    XClassHint classHint{const_cast<char *>(PmProgramName()), const_cast<char *>(PmProgramWindowClass())};
     XSetClassHint(x.dpy, w->xid, &classHint);
     long pid = long(getpid());
     XChangeProperty(x.dpy, w->xid, x.atoms.netWmPid, XA_CARDINAL, 32, PropModeReplace,
@@ -1190,10 +1189,23 @@ bool WaitInput(bool block)
 }
 
 const DisplayDriver x11Driver = {
-    "x11",     Open,    Close,      ScreenSize, CreateWindow, DestroyWindow, SetWindowRect, ShowWindow,
-    RaiseWindow, SetTitle, SetIcon, Present,    SetCapture,   BeginMove,     WaitInput,
+    .name = "x11",
+    .open = Open,
+    .close = Close,
+    .screenSize = ScreenSize,
+    .createWindow = CreateWindow,
+    .destroyWindow = DestroyWindow,
+    .setWindowRect = SetWindowRect,
+    .showWindow = ShowWindow,
+    .raiseWindow = RaiseWindow,
+    .setTitle = SetTitle,
+    .setIcon = SetIcon,
+    .present = Present,
+    .setCapture = SetCapture,
+    .beginMove = BeginMove,
+    .waitInput = WaitInput,
 };
 
 }  // namespace
 
-const DisplayDriver *X11DisplayDriver() { return &x11Driver; }
+const DisplayDriver *PmX11DisplayDriver() { return &x11Driver; }
