@@ -49,6 +49,20 @@ MRESULT DragOver(PDRAGINFO dragInfo, LONG x, LONG y)
 
 }  // namespace
 
+USHORT PmDragOperation(USHORT modifiers, PmDragAction proposed)
+{
+    const bool shift = modifiers & KC_SHIFT, ctrl = modifiers & KC_CTRL;
+    if (ctrl && shift)
+        return DO_LINK;
+    if (ctrl)
+        return DO_COPY;
+    if (shift)
+        return DO_MOVE;
+    // Without Shift or Ctrl the drag is a plain one, whatever the source proposes
+    // (file managers propose Link or Ask while Alt is held).
+    return proposed == PmDragAction::Move ? DO_MOVE : DO_DEFAULT;
+}
+
 PDRAGINFO PmBeginDrag(const PmDragOffer &offer) { return PmMakeFileDragInfo(offer.items, offer.operation); }
 
 void PmEndDrag(PDRAGINFO drag)

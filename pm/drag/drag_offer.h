@@ -20,6 +20,13 @@ struct PmDragItemSpec {
     std::string rmf = "<" DRM_OS2FILE "," DRF_UNKNOWN ">";
 };
 
+// The action a drag source proposes.
+enum class PmDragAction { Copy, Move, Link, Ask, Other };
+
+// The operation (DO_) for the keys held, KC_SHIFT and KC_CTRL of modifiers,
+// and the source's proposal.
+USHORT PmDragOperation(USHORT modifiers, PmDragAction proposed);
+
 struct PmDragOffer {
     std::vector<PmDragItemSpec> items;
     USHORT operation = DO_DEFAULT;

@@ -1,4 +1,5 @@
 // Drags from the display reach the window under the pointer.
+#include "drag_offer.h"
 #include "window_core_support.h"
 
 #include <string>
@@ -117,4 +118,29 @@ TEST_F(DragTest, DropsOnTheClientsEdgeRowsAndColumnsReachIt)
             EXPECT_EQ(dropPoint.y, k.y) << k.what;
         }
     }
+}
+
+TEST(DragOperation, KeysHeldOutweighTheSourcesProposal)
+{
+    struct Case {
+        USHORT modifiers;
+        PmDragAction proposed;
+        USHORT operation;
+    };
+    const Case cases[] = {
+        {0, PmDragAction::Copy, DO_DEFAULT},
+        {0, PmDragAction::Move, DO_MOVE},
+        {0, PmDragAction::Link, DO_DEFAULT},
+        {0, PmDragAction::Ask, DO_DEFAULT},
+        {0, PmDragAction::Other, DO_DEFAULT},
+        {KC_SHIFT, PmDragAction::Copy, DO_MOVE},
+        {KC_CTRL, PmDragAction::Move, DO_COPY},
+        {KC_CTRL | KC_SHIFT, PmDragAction::Move, DO_LINK},
+        {KC_CTRL | KC_SHIFT, PmDragAction::Other, DO_LINK},
+        {KC_ALT, PmDragAction::Link, DO_DEFAULT},
+        {KC_ALT | KC_SHIFT, PmDragAction::Ask, DO_MOVE},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PmDragOperation(c.modifiers, c.proposed), c.operation)
+            << "modifiers " << c.modifiers << ", proposal " << int(c.proposed);
 }

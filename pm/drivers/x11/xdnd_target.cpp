@@ -52,19 +52,6 @@ std::string LocalHostName()
     return name;
 }
 
-USHORT PmXdndOperation(bool shift, bool ctrl, XdndProposal proposal)
-{
-    if (ctrl && shift)
-        return DO_LINK;
-    if (ctrl)
-        return DO_COPY;
-    if (shift)
-        return DO_MOVE;
-    // Without Shift or Ctrl the drag is a plain one, whatever the source proposes
-    // (file managers propose Link or Ask while Alt is held).
-    return proposal == XdndProposal::Move ? DO_MOVE : DO_DEFAULT;
-}
-
 struct XdndTarget::Atoms {
     Atom aware, enter, position, status, leave, drop, finished, selection, typeList;
     Atom copy, move, link, ask, uriList, incr, transfer;
@@ -372,12 +359,13 @@ USHORT XdndTarget::CurrentOperation(Atom action)
     int rx, ry, wx, wy;
     unsigned int mask = 0;
     XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rx, &ry, &wx, &wy, &mask);
-    XdndProposal proposal = action == atoms_->copy   ? XdndProposal::Copy
-                            : action == atoms_->move ? XdndProposal::Move
-                            : action == atoms_->link ? XdndProposal::Link
-                            : action == atoms_->ask  ? XdndProposal::Ask
-                                                     : XdndProposal::Other;
-    return PmXdndOperation(mask & ShiftMask, mask & ControlMask, proposal);
+    PmDragAction proposed = action == atoms_->copy   ? PmDragAction::Copy
+                            : action == atoms_->move ? PmDragAction::Move
+                            : action == atoms_->link ? PmDragAction::Link
+                            : action == atoms_->ask  ? PmDragAction::Ask
+                                                     : PmDragAction::Other;
+    USHORT modifiers = (mask & ShiftMask ? KC_SHIFT : 0) | (mask & ControlMask ? KC_CTRL : 0);
+    return PmDragOperation(modifiers, proposed);
 }
 
 void XdndTarget::Answer()
