@@ -134,39 +134,36 @@ void FlipRows(BYTE *pixels, ULONG stride, ULONG rows)
     }
 }
 
-} // namespace
+// What the headers say the picture needs, worked out before anything is
+// allocated for it.
+struct BmpLayout {
+    ULONG offBits;
+    ULONG fileHeaderSize;
+    ULONG entrySize;
+    ULONG entries;
+    ULONG stride;
+    uint64_t blockSize;
+    bool topDown;
+    bool bitFields;
+};
 
-int ReadBmpFile(ImageAttributes *attrs, const char *path, PBYTE *bits,
-                PBITMAPINFOHEADER2 header, PBITMAPINFO2 *info)
+// Reads both headers from the 78-byte buffer into header and attrs; false when
+// the picture is refused.
+bool ReadLayout(BYTE *buffer, FILE *stream, ImageAttributes *attrs, PBITMAPINFOHEADER2 header,
+                BmpLayout *layout)
 {
-    attrs->width = 0;
-    attrs->height = 0;
-    if (path == NULL)
-        return 0;
-    FILE *stream = OpenPictureFile(path);
-    if (stream == NULL)
-        return 0;
-
-    // Zeroed so that a file shorter than the two headers reads as zeros.
-    BYTE *buffer = (BYTE *)calloc(1, kHeaderBufferSize);
-    if (buffer == NULL) {
-        fclose(stream);
-        return 0;
-    }
-    (void)fread(buffer, 1, kHeaderBufferSize, stream);
-
     BYTE *fix = buffer + kFileHeaderSize;
-    const ULONG offBits = GetLe32(buffer + 10);
-    const ULONG fileHeaderSize = GetLe32(fix);
-    ULONG entrySize = 4;
-    if (fileHeaderSize != kHeader2Size)
-        entrySize = NormaliseInfoHeader(buffer, stream);
+    layout->offBits = GetLe32(buffer + 10);
+    layout->fileHeaderSize = GetLe32(fix);
+    layout->entrySize = 4;
+    if (layout->fileHeaderSize != kHeader2Size)
+        layout->entrySize = NormaliseInfoHeader(buffer, stream);
 
     // A negative height marks rows stored top row first; the 12-byte header's
     // 16-bit height is always unsigned.
-    bool topDown = false;
-    if (fileHeaderSize != kCoreHeaderSize && (LONG)GetLe32(fix + 8) < 0) {
-        topDown = true;
+    layout->topDown = false;
+    if (layout->fileHeaderSize != kCoreHeaderSize && (LONG)GetLe32(fix + 8) < 0) {
+        layout->topDown = true;
         PutLe32(fix + 8, 0u - GetLe32(fix + 8));
     }
 
@@ -185,79 +182,109 @@ int ReadBmpFile(ImageAttributes *attrs, const char *path, PBYTE *bits,
     attrs->bitCount = header->cBitCount;
 
     const ULONG depth = (ULONG)header->cBitCount * header->cPlanes;
-    ULONG entries = depth < 24 ? (ULONG)1 << depth : 1;
-    const bool bitFields = header->ulCompression == BCA_BITFIELDS && (depth == 16 || depth == 32);
+    layout->entries = depth < 24 ? (ULONG)1 << depth : 1;
+    layout->bitFields = header->ulCompression == BCA_BITFIELDS && (depth == 16 || depth == 32);
     // The three masks of a bit-field file follow the header where a colour
     // table would be; with a single entry the bitmap would get only the red
     // mask and show wrong colours.
-    if (bitFields && entries < kMaskCount)
-        entries = kMaskCount;
+    if (layout->bitFields && layout->entries < kMaskCount)
+        layout->entries = kMaskCount;
 
-    const ULONG stride = BitmapStride(header->cBitCount, header->cPlanes, header->cx);
-    const uint64_t imageSize = (uint64_t)stride * header->cy;
+    layout->stride = BitmapStride(header->cBitCount, header->cPlanes, header->cx);
+    const uint64_t imageSize = (uint64_t)layout->stride * header->cy;
     const uint64_t fileSize = FileSize(stream);
-    const uint64_t backed = fileSize > offBits ? fileSize - offBits : 0;
-    const bool strideOverflows = stride == 0 && (uint64_t)depth * header->cx != 0;
+    const uint64_t backed = fileSize > layout->offBits ? fileSize - layout->offBits : 0;
+    const bool strideOverflows = layout->stride == 0 && (uint64_t)depth * header->cx != 0;
     // Only uncompressed rows (bit fields included) can be turned upright.
-    const bool flippable = header->ulCompression == BCA_UNCOMP || bitFields;
+    const bool flippable = header->ulCompression == BCA_UNCOMP || layout->bitFields;
     if (strideOverflows || imageSize > 0xFFFFFFFFu || imageSize > backed + kMaxUnbackedPixelBytes
-        || (uint64_t)header->cx * header->cy > kMaxPicturePixels || (topDown && !flippable)) {
-        free(buffer);
-        fclose(stream);
-        return 0;
-    }
-
-    const size_t tableSize = (size_t)entries * 4;
-    PBITMAPINFO2 infoBlock = (PBITMAPINFO2)malloc(kHeader2Size + tableSize);
-    if (infoBlock == NULL) {
-        free(buffer);
-        fclose(stream);
-        return 0;
-    }
-    memcpy(infoBlock, fix, kHeader2Size);
-    BYTE *table = (BYTE *)infoBlock + kHeader2Size;
-    ReadZeroFilled(table, tableSize, stream);
-    if (bitFields && fileHeaderSize >= kMaskedHeaderSize && fileHeaderSize != kHeader2Size)
-        memcpy(table, fix + kMaskOffset, kMaskCount * 4);
-    ExpandCoreColourTable(infoBlock, entries, entrySize);
+        || (uint64_t)header->cx * header->cy > kMaxPicturePixels || (layout->topDown && !flippable))
+        return false;
 
     // Run-length data of small or noisy pictures is often longer than the
     // rows it decodes to, so such a block holds all the file has (up to what
     // any run-length coding of the picture can take), and cbImage tells the
     // bitmap how much of it there is.
-    uint64_t blockSize = imageSize;
-    const bool runLength = header->ulCompression == BCA_RLE8 || header->ulCompression == BCA_RLE4;
-    if (runLength) {
+    layout->blockSize = imageSize;
+    if (header->ulCompression == BCA_RLE8 || header->ulCompression == BCA_RLE4) {
         const uint64_t longest = 4 * imageSize + 2 * (uint64_t)header->cy + 2;
-        blockSize = std::max(imageSize, std::min(backed, longest));
-        if (blockSize > 0xFFFFFFFFu) {
-            free(infoBlock);
-            free(buffer);
-            fclose(stream);
-            return 0;
-        }
-        header->cbImage = (ULONG)blockSize;
-        infoBlock->cbImage = (ULONG)blockSize;
+        layout->blockSize = std::max(imageSize, std::min(backed, longest));
+        if (layout->blockSize > 0xFFFFFFFFu)
+            return false;
+        header->cbImage = (ULONG)layout->blockSize;
     }
+    return true;
+}
 
+// The header followed by the colour table (or the bit-field masks), in the
+// 4-byte entries of the 2.x form.
+PBITMAPINFO2 ReadInfoBlock(const BYTE *buffer, FILE *stream, const BITMAPINFOHEADER2 *header,
+                           const BmpLayout &layout)
+{
+    const size_t tableSize = (size_t)layout.entries * 4;
+    PBITMAPINFO2 infoBlock = (PBITMAPINFO2)malloc(kHeader2Size + tableSize);
+    if (infoBlock == NULL)
+        return NULL;
+    const BYTE *fix = buffer + kFileHeaderSize;
+    memcpy(infoBlock, fix, kHeader2Size);
+    infoBlock->cbImage = header->cbImage;
+    BYTE *table = (BYTE *)infoBlock + kHeader2Size;
+    ReadZeroFilled(table, tableSize, stream);
+    if (layout.bitFields && layout.fileHeaderSize >= kMaskedHeaderSize
+        && layout.fileHeaderSize != kHeader2Size)
+        memcpy(table, fix + kMaskOffset, kMaskCount * 4);
+    ExpandCoreColourTable(infoBlock, layout.entries, layout.entrySize);
+    return infoBlock;
+}
+
+// The rows as the file stores them, turned upright when stored top row first.
+BYTE *ReadPixels(FILE *stream, const BmpLayout &layout, ULONG rows)
+{
     // One byte at least, so that an empty picture is not mistaken for a
     // failed allocation.
-    BYTE *pixels = (BYTE *)PmAllocateBlock((size_t)blockSize);
-    if (pixels == NULL) {
-        free(infoBlock);
-        free(buffer);
-        fclose(stream);
-        return 0;
-    }
-    if (fseek(stream, (long)offBits, SEEK_SET) == 0)
-        ReadZeroFilled(pixels, (size_t)blockSize, stream);
+    BYTE *pixels = (BYTE *)PmAllocateBlock((size_t)layout.blockSize);
+    if (pixels == NULL)
+        return NULL;
+    if (fseek(stream, (long)layout.offBits, SEEK_SET) == 0)
+        ReadZeroFilled(pixels, (size_t)layout.blockSize, stream);
     else
-        memset(pixels, 0, (size_t)blockSize);
-    if (topDown)
-        FlipRows(pixels, stride, header->cy);
+        memset(pixels, 0, (size_t)layout.blockSize);
+    if (layout.topDown)
+        FlipRows(pixels, layout.stride, rows);
+    return pixels;
+}
 
+} // namespace
+
+int ReadBmpFile(ImageAttributes *attrs, const char *path, PBYTE *bits,
+                PBITMAPINFOHEADER2 header, PBITMAPINFO2 *info)
+{
+    attrs->width = 0;
+    attrs->height = 0;
+    if (path == NULL)
+        return 0;
+    FILE *stream = OpenPictureFile(path);
+    if (stream == NULL)
+        return 0;
+
+    // Zeroed so that a file shorter than the two headers reads as zeros.
+    BYTE *buffer = (BYTE *)calloc(1, kHeaderBufferSize);
+    BmpLayout layout;
+    PBITMAPINFO2 infoBlock = NULL;
+    BYTE *pixels = NULL;
+    if (buffer != NULL) {
+        (void)fread(buffer, 1, kHeaderBufferSize, stream);
+        if (ReadLayout(buffer, stream, attrs, header, &layout))
+            infoBlock = ReadInfoBlock(buffer, stream, header, layout);
+        if (infoBlock != NULL)
+            pixels = ReadPixels(stream, layout, header->cy);
+    }
     free(buffer);
     fclose(stream);
+    if (pixels == NULL) {
+        free(infoBlock);
+        return 0;
+    }
     *bits = pixels;
     *info = infoBlock;
     return 1;
