@@ -5,6 +5,8 @@
 #include "picture_file.h"
 #include "picture_sources.h"
 
+#include "pm_memory.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -38,6 +40,37 @@ PictureReader FindPictureReader(const char *path)
             return entry.reader;
     }
     return nullptr;
+}
+
+// Resamples the reader's picture to square pixels at newWidth x newHeight.
+// Rows the resampler cannot read are decoded to 24 bits first; the reader's
+// blocks are then no longer needed, and go (leaving *bits and *info null)
+// before the output is made.
+static bool ResampleToSquare(HPS ps, const BITMAPINFOHEADER2 *header, PBYTE *bits,
+                             PBITMAPINFO2 *info, ULONG newWidth, ULONG newHeight,
+                             PBITMAPINFOHEADER2 outHeader, PBYTE *outBits, PBITMAPINFO2 *outInfo)
+{
+    const BITMAPINFO2 *srcInfo = *info;
+    const BITMAPINFOHEADER2 *srcHeader = header;
+    const BYTE *srcBits = *bits;
+    BITMAPINFO2 trueColourInfo;
+    PBYTE trueColourBits = nullptr;
+    bool readable = true;
+    if (!ResamplerReadsRows(header)) {
+        readable = ExpandToTrueColour(ps, &trueColourInfo, &trueColourBits, *info, header, *bits) == 1;
+        PmFreeBlock(*bits);
+        free(*info);
+        *bits = nullptr;
+        *info = nullptr;
+        srcInfo = &trueColourInfo;
+        srcHeader = (const BITMAPINFOHEADER2 *)&trueColourInfo;
+        srcBits = trueColourBits;
+    }
+    const bool resampled = readable
+        && aspectResampler(outInfo, outHeader, outBits, srcInfo, srcHeader, srcBits, newWidth,
+                           newHeight) == 1;
+    PmFreeBlock(trueColourBits);
+    return resampled;
 }
 
 void ImageDocument::LoadFile(const char *filePath)
@@ -74,50 +107,23 @@ void ImageDocument::LoadFile(const char *filePath)
             // Resolutions far apart would stretch a small picture into an
             // enormous one.
             const bool fits = (uint64_t)newWidth * newHeight <= kMaxPicturePixels;
-            bool installed = false;
-            if (fits && xRes == yRes) {
-                pictureBitmap = GpiCreateBitmap(picturePs, &header, 0, nullptr, nullptr);
+            const bool square = xRes == yRes;
+            BITMAPINFOHEADER2 outHeader;
+            PBITMAPINFO2 outInfo = nullptr;
+            PBYTE outBits = nullptr;
+            const bool installed = fits
+                && (square || ResampleToSquare(picturePs, &header, &bits, &info, newWidth, newHeight,
+                                               &outHeader, &outBits, &outInfo));
+            if (installed) {
+                pictureBitmap = GpiCreateBitmap(picturePs, square ? &header : &outHeader, 0, nullptr,
+                                                nullptr);
                 GpiSetBitmap(picturePs, pictureBitmap);
-                GpiSetBitmapBits(picturePs, 0, (LONG)attrs.height, bits, info);
-                installed = true;
-            } else if (fits) {
-                // Rows the resampler cannot read are decoded to 24 bits first.
-                // The reader's blocks are then no longer needed, and go before
-                // the output is made.
-                const BITMAPINFO2 *srcInfo = info;
-                const BITMAPINFOHEADER2 *srcHeader = &header;
-                const BYTE *srcBits = bits;
-                BITMAPINFO2 trueColourInfo;
-                PBYTE trueColourBits = nullptr;
-                bool readable = true;
-                if (!ResamplerReadsRows(&header)) {
-                    readable = ExpandToTrueColour(picturePs, &trueColourInfo, &trueColourBits,
-                                                  info, &header, bits) == 1;
-                    free(bits);
-                    free(info);
-                    bits = nullptr;
-                    info = nullptr;
-                    srcInfo = &trueColourInfo;
-                    srcHeader = (const BITMAPINFOHEADER2 *)&trueColourInfo;
-                    srcBits = trueColourBits;
-                }
-                BITMAPINFOHEADER2 outHeader;
-                PBITMAPINFO2 outInfo = nullptr;
-                PBYTE outBits = nullptr;
-                const bool resampled =
-                    readable && aspectResampler(&outInfo, &outHeader, &outBits, srcInfo, srcHeader,
-                                                srcBits, newWidth, newHeight) == 1;
-                free(trueColourBits);
-                if (resampled) {
-                    pictureBitmap = GpiCreateBitmap(picturePs, &outHeader, 0, nullptr, nullptr);
-                    GpiSetBitmap(picturePs, pictureBitmap);
-                    GpiSetBitmapBits(picturePs, 0, (LONG)newHeight, outBits, outInfo);
-                    free(outBits);
-                    free(outInfo);
-                    installed = true;
-                }
+                GpiSetBitmapBits(picturePs, 0, (LONG)newHeight, square ? bits : outBits,
+                                 square ? info : outInfo);
             }
-            free(bits);
+            PmFreeBlock(outBits);
+            free(outInfo);
+            PmFreeBlock(bits);
             free(info);
 
             if (installed) {
