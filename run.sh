@@ -11,7 +11,7 @@ set -euo pipefail
 root=$(CDPATH='' cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd)
 build_dir=$root/build/release
 viewer_binary=$build_dir/pelmark
-snapshot=$build_dir/x11_snapshot
+snapshot=$build_dir/tools/x11_snapshot/x11_snapshot
 title="Pelmark ver.1.27c"
 . "$root/tests/ensure_packages.sh"
 ensure_packages "${build_packages[@]}"

@@ -1,7 +1,7 @@
 // What the screen shows, read back through X whatever its visual: true-colour
 // channels widened to 8 bits, colour-map cells looked up in the installed map.
-#ifndef TESTS_X11_ROOT_COLOURS_H
-#define TESTS_X11_ROOT_COLOURS_H
+#ifndef TOOLS_X11_SNAPSHOT_ROOT_COLOURS_H
+#define TOOLS_X11_SNAPSHOT_ROOT_COLOURS_H
 
 #include <X11/Xlib.h>
 

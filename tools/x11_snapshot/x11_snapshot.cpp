@@ -4,7 +4,7 @@
 //   x11_snapshot png FILE               save the whole screen as a PNG
 //   x11_snapshot key KEYSYM             press and release a key (XTest)
 //   x11_snapshot click X Y              click button 1 at a root point (XTest)
-#include "../root_colours.h"
+#include "root_colours.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
