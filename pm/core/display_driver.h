@@ -1,7 +1,7 @@
 // The display driver interface: one plain table of operations. The core owns
 // every decision of the window system; a driver only shows the pixels of
 // top-level windows and turns native input into the calls at the end of this
-// file. Every slot may be left null, which means "nothing to do".
+// file, and drags into those of drag_offer.h. Every slot may be left null, which means "nothing to do".
 //
 // All coordinates are PM's: desktop coordinates have their origin at the lower-
 // left corner of the desktop with y upwards; window coordinates are relative to

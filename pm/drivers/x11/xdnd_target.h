@@ -15,14 +15,9 @@
 #include <memory>
 #include <string>
 
-enum class XdndProposal { Copy, Move, Link, Ask, Other };
-
 // This machine's name, as file URIs and WM_CLIENT_MACHINE give it; empty when
 // it cannot be had.
 std::string LocalHostName();
-
-// The drag operation for the modifiers held and the source's proposed action.
-USHORT PmXdndOperation(bool shift, bool ctrl, XdndProposal proposal);
 
 class XdndTarget {
 public:
