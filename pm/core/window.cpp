@@ -134,10 +134,9 @@ Region VisibleRegionInTopLevel(const Window *w)
     return region;
 }
 
-Window *WindowAtDesktopPoint(LONG x, LONG y)
+Window *ChildAtPoint(Window *parent, LONG x, LONG y, bool deepest)
 {
     Window *found = nullptr;
-    Window *parent = &Desktop();
     for (;;) {
         Window *hit = nullptr;
         for (Window *c : parent->children)
@@ -145,14 +144,16 @@ Window *WindowAtDesktopPoint(LONG x, LONG y)
                 hit = c;
                 break;
             }
-        if (!hit)
-            return found;
+        if (!hit || !deepest)
+            return hit ? hit : found;
         found = hit;
         x -= hit->x;
         y -= hit->y;
         parent = hit;
     }
 }
+
+Window *WindowAtDesktopPoint(LONG x, LONG y) { return ChildAtPoint(&Desktop(), x, y, true); }
 
 Window *ChildWithId(const Window *parent, ULONG id)
 {

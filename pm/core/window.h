@@ -74,6 +74,9 @@ void WindowOriginOnDesktop(const Window *w, LONG *x, LONG *y);
 // coordinates: clipped by its ancestors, less its visible children and the
 // visible siblings above it (and above each ancestor).
 Region VisibleRegionInTopLevel(const Window *w);
+// The visible child of parent under a point in parent's coordinates, or with
+// deepest the deepest visible window there; null when no child is there.
+Window *ChildAtPoint(Window *parent, LONG x, LONG y, bool deepest);
 // The deepest visible window under a desktop point, or null.
 Window *WindowAtDesktopPoint(LONG x, LONG y);
 Window *ChildWithId(const Window *parent, ULONG id);

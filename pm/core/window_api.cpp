@@ -461,24 +461,11 @@ HWND APIENTRY WinWindowFromPoint(HWND hwnd, PPOINTL pptl, BOOL fChildren)
     Window *w = FindWindow(hwnd);
     if (!w || !pptl)
         return 0;
-    LONG x = pptl->x, y = pptl->y;
-    if (x < 0 || y < 0 || x >= w->cx || y >= w->cy)
+    const RECTL rect = w->Rect();
+    if (!WinPtInRect(0, &rect, pptl))
         return 0;
-    for (;;) {
-        Window *hit = nullptr;
-        for (Window *c : w->children)
-            if (c->IsVisible() && x >= c->x && x < c->x + c->cx && y >= c->y && y < c->y + c->cy) {
-                hit = c;
-                break;
-            }
-        if (!hit)
-            return w->handle;
-        x -= hit->x;
-        y -= hit->y;
-        w = hit;
-        if (!fChildren)
-            return w->handle;
-    }
+    Window *hit = ChildAtPoint(w, pptl->x, pptl->y, fChildren);
+    return (hit ? hit : w)->handle;
 }
 
 BOOL APIENTRY WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt)
