@@ -1,6 +1,5 @@
 // Push buttons: clicked with the pointer, or with Space or Enter while focused.
 #include "controls.h"
-#include "layer_state.h"
 #include "look.h"
 #include "painter.h"
 #include "pm.h"
@@ -57,7 +56,7 @@ MRESULT EXPENTRY ButtonWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
                 text.yTop -= 1;
             }
             painter.Text(text, w->text, (w->style & WS_DISABLED) ? kDisabledText : kTextColour, TextCentre, true);
-            if (Layer().focus == hwnd)
+            if (WinQueryFocus(HWND_DESKTOP) == hwnd)
                 painter.Frame(RECTL{inner.xLeft + 4, inner.yBottom + 4, inner.xRight - 4, inner.yTop - 4}, kDarkEdge);
         }
         WinEndPaint(hps);

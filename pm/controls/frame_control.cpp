@@ -1,7 +1,6 @@
 #include "frame_control.h"
 
 #include "controls.h"
-#include "layer_state.h"
 #include "look.h"
 #include "painter.h"
 #include "pm.h"
@@ -92,7 +91,7 @@ void EndKeyboardMove(HWND hwnd, FrameState *state)
 {
     state->keyboardMoving = false;
     Window *w = FindWindow(hwnd);
-    if (w && Layer().focus == hwnd)
+    if (w && WinQueryFocus(HWND_DESKTOP) == hwnd)
         WinSetFocus(HWND_DESKTOP, FocusTargetOnActivation(w, state));
 }
 
@@ -149,7 +148,7 @@ MRESULT SystemCommand(HWND hwnd, FrameState *state, USHORT command)
     }
     case SC_MOVE:
         if (!state->keyboardMoving)
-            if (Window *focus = FindWindow(Layer().focus); focus && focus != w && TopLevelOf(focus) == w)
+            if (Window *focus = FindWindow(WinQueryFocus(HWND_DESKTOP)); focus && focus != w && TopLevelOf(focus) == w)
                 state->savedFocus = focus->handle;
         state->keyboardMoving = true;
         state->moveStartX = w->x;
@@ -237,7 +236,7 @@ MRESULT EXPENTRY FrameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         } else {
             // A move cut short keeps the focus it saved: the frame holds it
             // only while moving.
-            Window *focus = FindWindow(Layer().focus);
+            Window *focus = FindWindow(WinQueryFocus(HWND_DESKTOP));
             if (focus && TopLevelOf(focus) == w && !state->keyboardMoving)
                 state->savedFocus = focus->handle;
             state->keyboardMoving = false;
@@ -275,10 +274,12 @@ HWND APIENTRY WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreat
     data.idResources = USHORT(idResources);
     LONG x = 0, y = 0, cx = 0, cy = 0;
     if (data.flCreateFlags & FCF_SHELLPOSITION) {
-        x = Layer().screenCx / 8;
-        y = Layer().screenCy / 8;
-        cx = Layer().screenCx * 3 / 4;
-        cy = Layer().screenCy * 3 / 4;
+        RECTL desktop{};
+        WinQueryWindowRect(HWND_DESKTOP, &desktop);
+        x = desktop.xRight / 8;
+        y = desktop.yTop / 8;
+        cx = desktop.xRight * 3 / 4;
+        cy = desktop.yTop * 3 / 4;
     }
     HWND frame = WinCreateWindow(hwndParent, WC_FRAME, pszTitle, flStyle & ~WS_VISIBLE, x, y, cx, cy,
                                  0, HWND_TOP, idResources, &data, nullptr);

@@ -2,7 +2,6 @@
 // pull-down, and the pull-down itself, a popup child of the desktop.
 #include "controls.h"
 #include "frame_control.h"
-#include "layer_state.h"
 #include "look.h"
 #include "painter.h"
 #include "pm.h"
@@ -125,14 +124,14 @@ void ClosePullDown(HWND hwnd)
         return;
     m->open = false;
     m->highlighted = -1;
-    if (Layer().capture == hwnd)
+    if (WinQueryCapture(HWND_DESKTOP) == hwnd)
         WinSetCapture(HWND_DESKTOP, 0);
     WinShowWindow(hwnd, FALSE);
     HWND back = m->returnFocus;
     m->returnFocus = 0;
     if (Window *button = TitleButtonOf(FindWindow(hwnd)))
         WinInvalidateRect(button->handle, nullptr, FALSE);
-    if (Layer().focus == hwnd || Layer().focus == 0)
+    if (HWND focus = WinQueryFocus(HWND_DESKTOP); focus == hwnd || focus == 0)
         WinSetFocus(HWND_DESKTOP, FindWindow(back) ? back : 0);
 }
 
@@ -150,7 +149,9 @@ void OpenPullDown(HWND buttonHandle, bool fromKeyboard)
     SIZEL size = PullDownSize(m);
     LONG bx, by;
     WindowOriginOnDesktop(button, &bx, &by);
-    const LONG screenCx = Layer().screenCx, screenCy = Layer().screenCy;
+    RECTL desktop{};
+    WinQueryWindowRect(HWND_DESKTOP, &desktop);
+    const LONG screenCx = desktop.xRight, screenCy = desktop.yTop;
     LONG x = bx, y = by - size.cy;
     if (y < 0)
         y = std::min(by + button->cy, screenCy - size.cy);
@@ -168,7 +169,7 @@ void OpenPullDown(HWND buttonHandle, bool fromKeyboard)
                 m->highlighted = int(i);
                 break;
             }
-    m->returnFocus = Layer().focus;
+    m->returnFocus = WinQueryFocus(HWND_DESKTOP);
     WinSetWindowPos(pullHandle, HWND_TOP, x, y, size.cx, size.cy, SWP_SIZE | SWP_MOVE | SWP_ZORDER | SWP_SHOW);
     WinSetCapture(HWND_DESKTOP, pullHandle);
     WinSetFocus(HWND_DESKTOP, pullHandle);

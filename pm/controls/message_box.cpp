@@ -102,75 +102,106 @@ MRESULT EXPENTRY MessageBoxClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM m
     }
 }
 
-}  // namespace
-
-ULONG APIENTRY WinMessageBox(HWND, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow,
-                             ULONG flStyle)
+SIZEL ClientSize(const MessageBoxState &state, PCSZ caption)
 {
-    LayerState &layer = Layer();
-    if (!layer.hab || !layer.hmq)
-        return MBID_ERROR;
-    WinRegisterClass(layer.hab, kClientClass, MessageBoxClientProc, 0, 0);
-
-    auto state = std::make_unique<MessageBoxState>();
-    state->lines = SplitLines(pszText);
-    state->icon = (flStyle & 0x00F0) != 0;
     LONG textWidth = 0;
-    for (const std::string &line : state->lines)
+    for (const std::string &line : state.lines)
         textWidth = std::max(textWidth, TextWidth(line));
-    LONG textHeight = LONG(state->lines.size()) * LineHeight();
-    LONG clientCx = std::max<LONG>(kMargin + (state->icon ? kIconSize + kMargin : 0) + textWidth + kMargin,
-                                   kButtonWidth + 2 * kMargin);
-    clientCx = std::max(clientCx, TextWidth(pszCaption ? pszCaption : "") + kTitleBarHeight + 2 * kMargin);
-    LONG clientCy = kMargin + std::max(textHeight, state->icon ? kIconSize : 0) + kMargin + kButtonHeight + kMargin;
+    const LONG textHeight = LONG(state.lines.size()) * LineHeight();
+    const LONG iconWidth = state.icon ? kIconSize + kMargin : 0;
+    LONG cx = std::max<LONG>(kMargin + iconWidth + textWidth + kMargin, kButtonWidth + 2 * kMargin);
+    cx = std::max(cx, TextWidth(caption ? caption : "") + kTitleBarHeight + 2 * kMargin);
+    const LONG cy = kMargin + std::max(textHeight, state.icon ? kIconSize : 0) + kMargin + kButtonHeight + kMargin;
+    return SIZEL{cx, cy};
+}
 
+// The frame with its client, which takes the state, and the OK button; the
+// frame is owned by the owner's top-level window. Returns the frame, or 0.
+HWND CreateBox(Window *ownerTop, PCSZ text, PCSZ caption, ULONG id, std::unique_ptr<MessageBoxState> state,
+               SIZEL clientSize, HWND *client, HWND *button)
+{
     ULONG flags = FCF_TITLEBAR | FCF_DLGBORDER;
-    HWND client = 0;
-    HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, kClientClass, pszCaption, 0, 0, idWindow, &client);
+    HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, kClientClass, caption, 0, 0, id, client);
     Window *frameWindow = FindWindow(frame);
-    Window *clientWindow = FindWindow(client);
+    Window *clientWindow = FindWindow(*client);
     if (!frameWindow || !clientWindow) {
         WinDestroyWindow(frame);
-        return MBID_ERROR;
+        return 0;
     }
-    MessageBoxState *s = state.get();
     clientWindow->control = std::move(state);
-    WinSetWindowText(client, pszText);
-    Window *owner = FindWindow(hwndOwner);
-    Window *ownerTop = owner ? TopLevelOf(owner) : nullptr;
+    WinSetWindowText(*client, text);
     frameWindow->owner = ownerTop;
     if (frameWindow->top)
         frameWindow->top->info.kind = PmWindowDialog;
+    *button = WinCreateWindow(*client, WC_BUTTON, "OK", WS_VISIBLE | BS_DEFAULT, (clientSize.cx - kButtonWidth) / 2,
+                              kMargin, kButtonWidth, kButtonHeight, *client, HWND_TOP, MBID_OK, nullptr, nullptr);
+    return frame;
+}
 
-    HWND button = WinCreateWindow(client, WC_BUTTON, "OK", WS_VISIBLE | BS_DEFAULT, (clientCx - kButtonWidth) / 2,
-                                  kMargin, kButtonWidth, kButtonHeight, client, HWND_TOP, MBID_OK, nullptr, nullptr);
-    RECTL rect{0, 0, clientCx, clientCy};
+// Shown in the middle of the desktop, active, the button focused.
+void ShowCentred(HWND frame, SIZEL clientSize, HWND focus)
+{
+    RECTL rect{0, 0, clientSize.cx, clientSize.cy};
     WinCalcFrameRect(frame, &rect, FALSE);
-    LONG cx = rect.xRight - rect.xLeft, cy = rect.yTop - rect.yBottom;
-    LONG x = std::max<LONG>(0, (layer.screenCx - cx) / 2), y = std::max<LONG>(0, (layer.screenCy - cy) / 2);
-
-    HWND ownerHandle = ownerTop ? ownerTop->handle : 0;
-    bool ownerWasEnabled = ownerTop && WinIsWindowEnabled(ownerHandle);
-    if (ownerWasEnabled)
-        WinEnableWindow(ownerHandle, FALSE);
+    const LONG cx = rect.xRight - rect.xLeft, cy = rect.yTop - rect.yBottom;
+    RECTL desktop{};
+    WinQueryWindowRect(HWND_DESKTOP, &desktop);
+    const LONG x = std::max<LONG>(0, (desktop.xRight - cx) / 2), y = std::max<LONG>(0, (desktop.yTop - cy) / 2);
     WinSetWindowPos(frame, HWND_TOP, x, y, cx, cy, SWP_SIZE | SWP_MOVE | SWP_ZORDER | SWP_SHOW | SWP_ACTIVATE);
-    WinSetFocus(HWND_DESKTOP, button ? button : client);
+    WinSetFocus(HWND_DESKTOP, focus);
+}
 
-    bool quit = false;
+// Runs messages until the box is answered or goes away. A WM_QUIT taken here
+// is the program's, and *quit says to post it again; the end of input is not.
+ULONG RunUntilAnswered(HAB hab, HWND client, MessageBoxState *s, bool *quit)
+{
     QMSG q;
     while (!s->done) {
-        if (!WinGetMsg(layer.hab, &q, 0, 0, 0)) {
-            quit = !layer.inputEnded;
+        if (!WinGetMsg(hab, &q, 0, 0, 0)) {
+            *quit = !InputEnded();
             break;
         }
-        WinDispatchMsg(layer.hab, &q);
+        WinDispatchMsg(hab, &q);
         if (!FindWindow(client))
             break;
         s = ControlOf<MessageBoxState>(client);
         if (!s)
             break;
     }
-    ULONG result = s ? s->result : MBID_OK;
+    return s ? s->result : MBID_OK;
+}
+
+}  // namespace
+
+ULONG APIENTRY WinMessageBox(HWND, HWND hwndOwner, PCSZ pszText, PCSZ pszCaption, ULONG idWindow,
+                             ULONG flStyle)
+{
+    const HAB hab = WinQueryAnchorBlock(HWND_DESKTOP);
+    if (!hab || !WinQueryWindowMsgQueue(HWND_DESKTOP))
+        return MBID_ERROR;
+    WinRegisterClass(hab, kClientClass, MessageBoxClientProc, 0, 0);
+
+    auto state = std::make_unique<MessageBoxState>();
+    state->lines = SplitLines(pszText);
+    state->icon = (flStyle & 0x00F0) != 0;
+    const SIZEL clientSize = ClientSize(*state, pszCaption);
+    MessageBoxState *s = state.get();
+    Window *owner = FindWindow(hwndOwner);
+    Window *ownerTop = owner ? TopLevelOf(owner) : nullptr;
+    HWND client = 0, button = 0;
+    HWND frame = CreateBox(ownerTop, pszText, pszCaption, idWindow, std::move(state), clientSize, &client, &button);
+    if (!frame)
+        return MBID_ERROR;
+
+    // The owner takes no input while the box is up.
+    HWND ownerHandle = ownerTop ? ownerTop->handle : 0;
+    bool ownerWasEnabled = ownerTop && WinIsWindowEnabled(ownerHandle);
+    if (ownerWasEnabled)
+        WinEnableWindow(ownerHandle, FALSE);
+    ShowCentred(frame, clientSize, button ? button : client);
+
+    bool quit = false;
+    ULONG result = RunUntilAnswered(hab, client, s, &quit);
     if (ownerWasEnabled)
         WinEnableWindow(ownerHandle, TRUE);
     WinDestroyWindow(frame);

@@ -44,7 +44,7 @@ MRESULT EXPENTRY TitleBarWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2
         {
             Painter painter(hps);
             Window *top = TopLevelOf(w);
-            bool active = top && Layer().active == top->handle;
+            bool active = top && WinQueryActiveWindow(HWND_DESKTOP) == top->handle;
             RECTL r = w->Rect();
             painter.Fill(r, active ? kActiveTitle : kInactiveTitle);
             RECTL text{r.xLeft + 4, r.yBottom, r.xRight - 4, r.yTop};

@@ -21,6 +21,8 @@ LayerState &Layer() { return layerState; }
 
 bool LayerInitialised() { return layerState.hab != 0; }
 
+HAB APIENTRY WinQueryAnchorBlock(HWND hwnd) { return FindWindow(hwnd) ? layerState.hab : 0; }
+
 HAB APIENTRY WinInitialize(ULONG)
 {
     if (layerState.hab)

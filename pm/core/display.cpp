@@ -118,6 +118,8 @@ void FlushDisplay()
     }
 }
 
+bool InputEnded() { return Layer().inputEnded; }
+
 bool WaitForInput(bool block)
 {
     LayerState &layer = Layer();

@@ -70,5 +70,8 @@ void DriverSetCapture(Window *topLevelOrNull);
 void FlushDisplay();
 // Calls the driver's input wait; false when the driver has no more input.
 bool WaitForInput(bool block);
+// The driver has said it has no more input: a WM_QUIT from WinGetMsg since
+// then was made by the layer, not posted.
+bool InputEnded();
 
 #endif

@@ -399,6 +399,7 @@ BOOL APIENTRY WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT APIENTRY WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 BOOL APIENTRY WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2);
 HMQ APIENTRY WinQueryWindowMsgQueue(HWND hwnd);
+HAB APIENTRY WinQueryAnchorBlock(HWND hwnd);
 // The error recorded last, as MAKEERRORID(severity, code), or 0 when there is
 // none; reading it clears it. Without an anchor block (a failed WinInitialize)
 // pass NULLHANDLE.
