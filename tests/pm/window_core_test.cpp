@@ -148,6 +148,51 @@ TEST_F(WindowCoreTest, AMoveFromTheDriverIsTheWindowsNewPlaceWithOneWmMove)
     WinDestroyWindow(top);
 }
 
+TEST_F(WindowCoreTest, WindowFromPointFindsTheVisibleWindowUnderThePoint)
+{
+    CreateFrame(200, 100, FCF_TITLEBAR | FCF_SYSMENU | FCF_BORDER);
+    const HWND titlebar = WinWindowFromID(frame, FID_TITLEBAR);
+    SWP f{}, c{}, t{};
+    ASSERT_TRUE(WinQueryWindowPos(frame, &f));
+    ASSERT_TRUE(WinQueryWindowPos(client, &c));
+    ASSERT_TRUE(WinQueryWindowPos(titlebar, &t));
+    ASSERT_GT(c.x, 0);
+    const struct Case {
+        const char *name;
+        HWND from;
+        POINTL at;   // in from's coordinates
+        BOOL children;
+        bool clientHidden;
+        HWND expected;
+    } cases[] = {
+        {"client, deepest", HWND_DESKTOP, {f.x + c.x + 5, f.y + c.y + 5}, TRUE, false, client},
+        {"client, one level", HWND_DESKTOP, {f.x + c.x + 5, f.y + c.y + 5}, FALSE, false, frame},
+        {"title bar", HWND_DESKTOP, {f.x + t.x + 5, f.y + t.y + 2}, TRUE, false, titlebar},
+        {"border", HWND_DESKTOP, {f.x + c.x + 5, f.y + f.cy - 1}, TRUE, false, frame},
+        {"nothing there", HWND_DESKTOP, {f.x + f.cx + 10, f.y + 5}, TRUE, false, HWND_DESKTOP},
+        {"hidden client", HWND_DESKTOP, {f.x + c.x + 5, f.y + c.y + 5}, TRUE, true, frame},
+        {"from the frame", frame, {c.x + 5, c.y + 5}, FALSE, false, client},
+        {"outside the frame", frame, {f.cx, 5}, TRUE, false, 0},
+        {"below the frame", frame, {5, -1}, TRUE, false, 0},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        WinShowWindow(client, !k.clientHidden);
+        POINTL at = k.at;
+        EXPECT_EQ(WinWindowFromPoint(k.from, &at, k.children), k.expected);
+    }
+    POINTL any{1, 1};
+    EXPECT_EQ(WinWindowFromPoint(0x7777, &any, TRUE), HWND(0));
+}
+
+TEST_F(WindowCoreTest, AnchorBlockIsTheSessionsForAnyWindow)
+{
+    CreateFrame(60, 40);
+    EXPECT_EQ(WinQueryAnchorBlock(HWND_DESKTOP), hab);
+    EXPECT_EQ(WinQueryAnchorBlock(client), hab);
+    EXPECT_EQ(WinQueryAnchorBlock(HWND(0x7777)), HAB(0));
+}
+
 TEST_F(WindowCoreTest, FrameCalculationStopsAtTheLimitsOfALong)
 {
     CreateFrame(60, 40, FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER);
