@@ -1,4 +1,5 @@
-// The window procedures of the preregistered control classes.
+// The window procedures of the preregistered control classes, and the hooks
+// their class records give the core.
 #ifndef PM_CONTROLS_H
 #define PM_CONTROLS_H
 
@@ -10,5 +11,9 @@ MRESULT EXPENTRY MenuWindowProc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT EXPENTRY ButtonWindowProc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT EXPENTRY StaticWindowProc(HWND, ULONG, MPARAM, MPARAM);
 MRESULT EXPENTRY ScrollBarWindowProc(HWND, ULONG, MPARAM, MPARAM);
+
+// Their classes' answers to a close request from the window system.
+void FrameCloseRequest(HWND frame);
+void MenuCloseRequest(HWND menu);
 
 #endif

@@ -166,6 +166,12 @@ MRESULT SystemCommand(HWND hwnd, FrameState *state, USHORT command)
 
 }  // namespace
 
+// The close box's command, as a click on it would send.
+void FrameCloseRequest(HWND frame)
+{
+    WinPostMsg(frame, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+}
+
 bool IsFrameWindow(const Window *w) { return w && w->windowClass && w->windowClass->proc == FrameWindowProc; }
 
 Window *CommandFrameOf(Window *w)

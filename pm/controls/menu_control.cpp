@@ -514,3 +514,6 @@ MRESULT EXPENTRY MenuWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
 }
+
+// A pop-up menu closes by leaving menu mode, which also gives back the pointer.
+void MenuCloseRequest(HWND menu) { WinSendMsg(menu, MM_ENDMENUMODE, 0, 0); }

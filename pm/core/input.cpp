@@ -1,5 +1,4 @@
 // Native input from the display driver, turned into PM messages.
-#include "frame_control.h"
 #include "layer_state.h"
 #include "pm.h"
 #include "window.h"
@@ -155,10 +154,8 @@ void PmInputCloseRequest(HWND topLevel)
     Window *w = FindWindow(topLevel);
     if (!w || !w->top)
         return;
-    if (IsFrameWindow(w))
-        WinPostMsg(topLevel, WM_SYSCOMMAND, MPFROMSHORT(SC_CLOSE), MPFROM2SHORT(CMDSRC_OTHER, FALSE));
-    else if (w->top->info.kind == PmWindowPopup)
-        WinSendMsg(topLevel, MM_ENDMENUMODE, 0, 0);
+    if (w->windowClass && w->windowClass->closeRequest)
+        w->windowClass->closeRequest(topLevel);
     else
         WinPostMsg(topLevel, WM_CLOSE, 0, 0);
 }

@@ -16,6 +16,9 @@ struct WindowClass {
     PFNWP proc = nullptr;
     ULONG style = 0;
     ULONG cbWindowData = 0;
+    // What a close request from the window system does to a top-level window
+    // of the class; without one it is posted WM_CLOSE.
+    void (*closeRequest)(HWND topLevel) = nullptr;
 };
 
 // State that a preregistered control keeps for one window.

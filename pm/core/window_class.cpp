@@ -17,10 +17,10 @@ std::map<std::string, WindowClass> &Registered()
 const WindowClass *Preregistered(uintptr_t atom)
 {
     static const WindowClass classes[] = {
-        {"#1", FrameWindowProc, CS_FRAME | CS_CLIPCHILDREN, 0},
+        {"#1", FrameWindowProc, CS_FRAME | CS_CLIPCHILDREN, 0, FrameCloseRequest},
         {"#2", nullptr, 0, 0},
         {"#3", ButtonWindowProc, 0, 0},
-        {"#4", MenuWindowProc, CS_SAVEBITS, 0},
+        {"#4", MenuWindowProc, CS_SAVEBITS, 0, MenuCloseRequest},
         {"#5", StaticWindowProc, 0, 0},
         {"#6", nullptr, 0, 0},
         {"#7", nullptr, 0, 0},

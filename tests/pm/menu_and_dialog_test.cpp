@@ -99,6 +99,20 @@ TEST_F(MenuTest, ClickingAnItemSendsItsCommandThroughTheFrameToTheClient)
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), client);
 }
 
+TEST_F(MenuTest, CloseRequestFromTheDisplayDismissesAnOpenPullDown)
+{
+    display.Click(Button().x, Button().y);
+    display.RunUntilIdle();
+    ASSERT_TRUE(display.IsShown(pullDown));
+    messages.clear();
+    display.RequestClose(pullDown);
+    display.RunUntilIdle();
+    EXPECT_FALSE(display.IsShown(pullDown));
+    EXPECT_TRUE(display.IsShown(frame));
+    EXPECT_EQ(CommandToClient(), nullptr);
+    EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), client);
+}
+
 TEST_F(MenuTest, KeyboardOpensChoosesAndDismisses)
 {
     struct Case {

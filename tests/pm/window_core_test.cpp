@@ -323,6 +323,20 @@ TEST_F(WindowCoreTest, CloseRequestFromTheDisplayReachesTheClientAsClose)
     EXPECT_EQ(Count(WM_CLOSE), 1);
 }
 
+TEST_F(WindowCoreTest, CloseRequestToAWindowWithoutAFrameIsAClose)
+{
+    HWND top = WinCreateWindow(HWND_DESKTOP, "Recording", "", WS_VISIBLE, 300, 300, 50, 50, 0, HWND_TOP, 7,
+                               nullptr, nullptr);
+    ASSERT_NE(top, NULLHANDLE);
+    display.RunUntilIdle();
+    messages.clear();
+    display.RequestClose(top);
+    display.RunUntilIdle();
+    std::vector<ULONG> got = MessagesTo(top);
+    EXPECT_NE(std::find(got.begin(), got.end(), ULONG(WM_CLOSE)), got.end());
+    EXPECT_EQ(std::find(got.begin(), got.end(), ULONG(WM_SYSCOMMAND)), got.end());
+}
+
 TEST_F(WindowCoreTest, TitleBarDragMovesTheFrame)
 {
     CreateFrame(200, 40);
