@@ -392,115 +392,120 @@ MRESULT ItemMessage(HWND hwnd, MenuState *m, ULONG msg, MPARAM mp1, MPARAM mp2)
     }
 }
 
-}  // namespace
-
-MRESULT EXPENTRY MenuWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+// The item messages, MM_INSERTITEM to MM_QUERYITEMATTR, less the two that
+// open and close a menu.
+bool IsItemMessage(ULONG msg)
 {
-    Window *w = FindWindow(hwnd);
-    if (!w)
+    return msg >= MM_INSERTITEM && msg <= MM_QUERYITEMATTR && msg != MM_STARTMENUMODE && msg != MM_ENDMENUMODE;
+}
+
+// A title button makes its pull-down, with the standard system items, when it
+// is created.
+void CreateMenuState(HWND hwnd, Window *w)
+{
+    auto state = std::make_unique<MenuState>();
+    state->titleButton = (w->style & MS_TITLEBUTTON) != 0;
+    w->control = std::move(state);
+    if (w->top)
+        w->top->info.kind = PmWindowPopup;
+    if (!StateOf(w)->titleButton)
+        return;
+    HWND pull = WinCreateWindow(HWND_DESKTOP, WC_MENU, "", 0, 0, 0, 0, 0, hwnd, HWND_TOP, FID_SYSMENU, nullptr,
+                                nullptr);
+    if (!pull)
+        return;
+    AddStandardSystemItems(pull);
+    MENUITEM button{0, MIS_SUBMENU | MIS_SYSCOMMAND | MIS_BITMAP, 0, SC_SYSMENU, pull, 0};
+    StateOf(FindWindow(hwnd))->items.push_back(MenuEntry{button, ""});
+}
+
+MRESULT TitleButtonMessage(HWND hwnd, Window *w, MenuState *m, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    switch (msg) {
+    case WM_DESTROY:
+        for (MenuEntry &e : m->items)
+            if (e.item.hwndSubMenu)
+                WinDestroyWindow(e.item.hwndSubMenu);
         return 0;
-    MenuState *m = StateOf(w);
-    if (msg == WM_CREATE) {
-        auto state = std::make_unique<MenuState>();
-        state->titleButton = (w->style & MS_TITLEBUTTON) != 0;
-        w->control = std::move(state);
-        if (w->top)
-            w->top->info.kind = PmWindowPopup;
-        if (StateOf(w)->titleButton) {
-            HWND pull = WinCreateWindow(HWND_DESKTOP, WC_MENU, "", 0, 0, 0, 0, 0, hwnd, HWND_TOP, FID_SYSMENU,
-                                        nullptr, nullptr);
-            if (pull) {
-                AddStandardSystemItems(pull);
-                MENUITEM button{0, MIS_SUBMENU | MIS_SYSCOMMAND | MIS_BITMAP, 0, SC_SYSMENU, pull, 0};
-                StateOf(FindWindow(hwnd))->items.push_back(MenuEntry{button, ""});
-            }
-        }
+    case WM_PAINT:
+        PaintTitleButton(hwnd, w, m);
         return 0;
-    }
-    if (!m)
+    case WM_BUTTON1DOWN:
+        if (Window *frame = CommandFrameOf(w))
+            WinSetActiveWindow(HWND_DESKTOP, frame->handle);
+        OpenPullDown(hwnd, false);
+        return MRFROMLONG(TRUE);
+    case MM_STARTMENUMODE:
+        OpenPullDown(hwnd, true);
+        return MRFROMLONG(TRUE);
+    case MM_ENDMENUMODE:
+        if (!m->items.empty())
+            ClosePullDown(m->items[0].item.hwndSubMenu);
+        return MRFROMLONG(TRUE);
+    default:
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    if (msg >= MM_INSERTITEM && msg <= MM_QUERYITEMATTR && msg != MM_STARTMENUMODE && msg != MM_ENDMENUMODE)
-        return ItemMessage(hwnd, m, msg, mp1, mp2);
-
-    if (m->titleButton) {
-        switch (msg) {
-        case WM_DESTROY:
-            for (MenuEntry &e : m->items)
-                if (e.item.hwndSubMenu)
-                    WinDestroyWindow(e.item.hwndSubMenu);
-            return 0;
-        case WM_PAINT:
-            PaintTitleButton(hwnd, w, m);
-            return 0;
-        case WM_BUTTON1DOWN: {
-            if (Window *frame = CommandFrameOf(w))
-                WinSetActiveWindow(HWND_DESKTOP, frame->handle);
-            OpenPullDown(hwnd, false);
-            return MRFROMLONG(TRUE);
-        }
-        case MM_STARTMENUMODE:
-            OpenPullDown(hwnd, true);
-            return MRFROMLONG(TRUE);
-        case MM_ENDMENUMODE:
-            if (!m->items.empty())
-                ClosePullDown(m->items[0].item.hwndSubMenu);
-            return MRFROMLONG(TRUE);
-        default:
-            return WinDefWindowProc(hwnd, msg, mp1, mp2);
-        }
     }
+}
 
+struct MenuKey {
+    USHORT vk;
+    void (*act)(HWND hwnd, MenuState *m);
+};
+
+const MenuKey kPullDownKeys[] = {
+    {VK_UP, [](HWND hwnd, MenuState *m) { MoveHighlight(hwnd, m, -1); }},
+    {VK_DOWN, [](HWND hwnd, MenuState *m) { MoveHighlight(hwnd, m, 1); }},
+    {VK_ESC, [](HWND hwnd, MenuState *) { ClosePullDown(hwnd); }},
+    {VK_ALT, [](HWND hwnd, MenuState *) { ClosePullDown(hwnd); }},
+    {VK_NEWLINE, [](HWND hwnd, MenuState *m) { Choose(hwnd, m->highlighted, false); }},
+    {VK_ENTER, [](HWND hwnd, MenuState *m) { Choose(hwnd, m->highlighted, false); }},
+};
+
+// A press of a key in the table, or of a selectable entry's mnemonic; every
+// key is taken while the pull-down has the focus.
+void PullDownKey(HWND hwnd, MenuState *m, MPARAM mp1, MPARAM mp2)
+{
+    const USHORT flags = SHORT1FROMMP(mp1);
+    if (flags & KC_KEYUP)
+        return;
+    const USHORT vk = (flags & KC_VIRTUALKEY) ? SHORT2FROMMP(mp2) : 0;
+    for (const MenuKey &key : kPullDownKeys)
+        if (key.vk == vk) {
+            key.act(hwnd, m);
+            return;
+        }
+    if (!(flags & KC_CHAR))
+        return;
+    const char c = char(std::tolower(SHORT1FROMMP(mp2) & 0xff));
+    for (size_t i = 0; i < m->items.size(); ++i)
+        if (Selectable(m->items[i]) && c && MnemonicOf(m->items[i].text) == c) {
+            Choose(hwnd, int(i), false);
+            return;
+        }
+}
+
+MRESULT PullDownMessage(HWND hwnd, Window *w, MenuState *m, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    const LONG x = SHORT(SHORT1FROMMP(mp1)), y = SHORT(SHORT2FROMMP(mp1));
     switch (msg) {
     case WM_PAINT:
         PaintPullDown(hwnd, w, m);
         return 0;
-    case WM_MOUSEMOVE: {
-        int i = EntryAt(w, m, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)));
-        if (i >= 0 && Selectable(m->items[size_t(i)]))
+    case WM_MOUSEMOVE:
+        if (int i = EntryAt(w, m, x, y); i >= 0 && Selectable(m->items[size_t(i)]))
             Highlight(hwnd, m, i);
         return MRFROMLONG(TRUE);
-    }
-    case WM_BUTTON1DOWN: {
-        LONG x = SHORT(SHORT1FROMMP(mp1)), y = SHORT(SHORT2FROMMP(mp1));
+    case WM_BUTTON1DOWN:
         if (x < 0 || y < 0 || x >= w->cx || y >= w->cy)
             ClosePullDown(hwnd);
         return MRFROMLONG(TRUE);
-    }
-    case WM_BUTTON1UP: {
-        int i = EntryAt(w, m, SHORT(SHORT1FROMMP(mp1)), SHORT(SHORT2FROMMP(mp1)));
-        if (i >= 0)
+    case WM_BUTTON1UP:
+        if (int i = EntryAt(w, m, x, y); i >= 0)
             Choose(hwnd, i, true);
         return MRFROMLONG(TRUE);
-    }
-    case WM_CHAR: {
-        USHORT flags = SHORT1FROMMP(mp1);
-        if (flags & KC_KEYUP)
-            return MRFROMLONG(TRUE);
-        USHORT vk = (flags & KC_VIRTUALKEY) ? SHORT2FROMMP(mp2) : 0;
-        switch (vk) {
-        case VK_UP: MoveHighlight(hwnd, m, -1); return MRFROMLONG(TRUE);
-        case VK_DOWN: MoveHighlight(hwnd, m, 1); return MRFROMLONG(TRUE);
-        case VK_ESC:
-        case VK_ALT:
-            ClosePullDown(hwnd);
-            return MRFROMLONG(TRUE);
-        case VK_NEWLINE:
-        case VK_ENTER:
-            Choose(hwnd, m->highlighted, false);
-            return MRFROMLONG(TRUE);
-        default:
-            break;
-        }
-        if (flags & KC_CHAR) {
-            char c = char(std::tolower(SHORT1FROMMP(mp2) & 0xff));
-            for (size_t i = 0; i < m->items.size(); ++i)
-                if (Selectable(m->items[i]) && c && MnemonicOf(m->items[i].text) == c) {
-                    Choose(hwnd, int(i), false);
-                    break;
-                }
-        }
+    case WM_CHAR:
+        PullDownKey(hwnd, m, mp1, mp2);
         return MRFROMLONG(TRUE);
-    }
     case WM_SETFOCUS:
         // Focus moving to another window closes the menu; focus going nowhere
         // keeps it.
@@ -513,6 +518,27 @@ MRESULT EXPENTRY MenuWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     default:
         return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
+}
+
+}  // namespace
+
+MRESULT EXPENTRY MenuWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
+{
+    Window *w = FindWindow(hwnd);
+    if (!w)
+        return 0;
+    if (msg == WM_CREATE) {
+        CreateMenuState(hwnd, w);
+        return 0;
+    }
+    MenuState *m = StateOf(w);
+    if (!m)
+        return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    if (IsItemMessage(msg))
+        return ItemMessage(hwnd, m, msg, mp1, mp2);
+    if (m->titleButton)
+        return TitleButtonMessage(hwnd, w, m, msg, mp1, mp2);
+    return PullDownMessage(hwnd, w, m, msg, mp1, mp2);
 }
 
 // A pop-up menu closes by leaving menu mode, which also gives back the pointer.

@@ -125,6 +125,15 @@ TEST_F(MenuTest, KeyboardOpensChoosesAndDismisses)
         {"Shift+Esc and the mnemonic",
          [](HeadlessDisplay &d) { d.TypeKey(VK_ESC, KC_SHIFT); d.TypeCharacter('a'); }, true},
         {"Alt+Space then Escape", [](HeadlessDisplay &d) { d.TypeKey(VK_SPACE, KC_ALT); d.TypeKey(VK_ESC); }, false},
+        {"Alt+Space, Down past Close to the last item, keypad Enter",
+         [](HeadlessDisplay &d) {
+             d.TypeKey(VK_SPACE, KC_ALT);
+             d.TypeKey(VK_DOWN);
+             d.TypeKey(VK_DOWN);
+             d.TypeKey(VK_ENTER);
+         },
+         true},
+        {"Alt+Space then Alt", [](HeadlessDisplay &d) { d.TypeKey(VK_SPACE, KC_ALT); d.TypeKey(VK_ALT); }, false},
     };
     for (const Case &c : cases) {
         messages.clear();
