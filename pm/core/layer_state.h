@@ -4,11 +4,29 @@
 
 #include "display_driver.h"
 #include "pm_win.h"
+#include "region.h"
 
 #include <deque>
 #include <map>
+#include <string>
 
 struct Window;
+
+struct WindowClass {
+    std::string name;
+    PFNWP proc = nullptr;
+    ULONG style = 0;
+    ULONG cbWindowData = 0;
+    // What a close request from the window system does to a top-level window
+    // of the class; without one it is posted WM_CLOSE.
+    void (*closeRequest)(HWND topLevel) = nullptr;
+};
+
+// A presentation space handed out by WinBeginPaint or WinGetPS, until it is released.
+struct OpenPaint {
+    HWND window;
+    Region region;   // top-level coordinates
+};
 
 // Input as the driver reported it, before it is given to a window.
 struct RawInput {
@@ -41,6 +59,8 @@ struct LayerState {
     MRESULT dragAnswer = 0;           // dragTarget's last answer to DM_DRAGOVER
     ULONG messageTime = 0;
     ULONG paintsBegun = 0;         // WinBeginPaint calls so far
+    std::map<HPS, OpenPaint> openPaints;
+    std::map<std::string, WindowClass> classes;   // the program's own, by name
     int dispatchDepth = 0;         // window procedures running
 };
 

@@ -4,20 +4,7 @@
 #include "presentation_space.h"
 #include "window.h"
 
-#include <map>
-
 namespace {
-
-struct OpenPaint {
-    HWND window;
-    Region region;   // top-level coordinates
-};
-
-std::map<HPS, OpenPaint> &OpenPaints()
-{
-    static std::map<HPS, OpenPaint> open;
-    return open;
-}
 
 HPS OpenWindowPs(Window *w, const Region &clip)
 {
@@ -28,19 +15,19 @@ HPS OpenWindowPs(Window *w, const Region &clip)
     WindowOriginInTopLevel(w, &ox, &oy);
     HPS hps = CreateWindowPresentationSpace(w->handle, &top->top->surface, ox, oy, clip);
     if (hps)
-        OpenPaints()[hps] = OpenPaint{w->handle, clip};
+        Layer().openPaints[hps] = OpenPaint{w->handle, clip};
     return hps;
 }
 
 BOOL CloseWindowPs(HPS hps)
 {
-    auto it = OpenPaints().find(hps);
-    if (it == OpenPaints().end())
+    auto it = Layer().openPaints.find(hps);
+    if (it == Layer().openPaints.end())
         return FALSE;
     if (Window *w = FindWindow(it->second.window))
         if (Window *top = TopLevelOf(w))
             MarkDirty(top, it->second.region);
-    OpenPaints().erase(it);
+    Layer().openPaints.erase(it);
     DestroyWindowPresentationSpace(hps);
     return TRUE;
 }

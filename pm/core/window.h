@@ -3,6 +3,7 @@
 #define PM_WINDOW_H
 
 #include "display_driver.h"
+#include "layer_state.h"
 #include "pm_win.h"
 #include "region.h"
 #include "surface.h"
@@ -10,16 +11,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-struct WindowClass {
-    std::string name;
-    PFNWP proc = nullptr;
-    ULONG style = 0;
-    ULONG cbWindowData = 0;
-    // What a close request from the window system does to a top-level window
-    // of the class; without one it is posted WM_CLOSE.
-    void (*closeRequest)(HWND topLevel) = nullptr;
-};
 
 // State that a preregistered control keeps for one window.
 struct ControlState {

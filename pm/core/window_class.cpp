@@ -4,15 +4,8 @@
 #include "window.h"
 
 #include <cstdlib>
-#include <map>
 
 namespace {
-
-std::map<std::string, WindowClass> &Registered()
-{
-    static std::map<std::string, WindowClass> classes;
-    return classes;
-}
 
 const WindowClass *Preregistered(uintptr_t atom)
 {
@@ -48,8 +41,8 @@ const WindowClass *FindWindowClass(PCSZ name)
         if (end && *end == 0)
             return Preregistered(atom);
     }
-    auto it = Registered().find(name);
-    return it == Registered().end() ? nullptr : &it->second;
+    auto it = Layer().classes.find(name);
+    return it == Layer().classes.end() ? nullptr : &it->second;
 }
 
 BOOL APIENTRY WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle,
@@ -58,7 +51,7 @@ BOOL APIENTRY WinRegisterClass(HAB hab, PCSZ pszClassName, PFNWP pfnWndProc, ULO
     if (!hab || hab != Layer().hab || !pszClassName || (reinterpret_cast<uintptr_t>(pszClassName) >> 16) == 0xffff ||
         !*pszClassName)
         return FALSE;
-    WindowClass &c = Registered()[pszClassName];
+    WindowClass &c = Layer().classes[pszClassName];
     c.name = pszClassName;
     c.proc = pfnWndProc;
     c.style = flStyle;

@@ -416,6 +416,22 @@ TEST_F(WindowCoreTest, DestroyingTheFrameDestroysChildrenFirst)
     frame = 0;
 }
 
+TEST_F(WindowCoreTest, ANewSessionKnowsNothingOfTheLastOnesClassesOrPresentationSpaces)
+{
+    CreateFrame(60, 40);
+    HPS hps = WinGetPS(client);
+    ASSERT_NE(hps, 0u);
+    frame = 0;
+    WinTerminate(hab);
+    hab = WinInitialize(0);
+    ASSERT_NE(hab, 0u);
+    hmq = WinCreateMsgQueue(hab, 0);
+    EXPECT_FALSE(WinReleasePS(hps));
+    EXPECT_EQ(WinCreateWindow(HWND_DESKTOP, "Recording", nullptr, 0, 0, 0, 5, 5, 0, HWND_TOP, 1, nullptr,
+                              nullptr),
+              0u);
+}
+
 TEST_F(WindowCoreTest, LosingTheKeyboardShowsTheTitleInactiveUntilClickedAgain)
 {
     CreateFrame(200, 60);
