@@ -30,7 +30,6 @@ public:
         for (const auto &entry : objects_)
             f(entry.first, entry.second);
     }
-    size_t Size() const { return objects_.size(); }
 
 private:
     ULONG next_;

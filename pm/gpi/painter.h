@@ -22,7 +22,6 @@ public:
     Painter(const Painter &) = delete;
     Painter &operator=(const Painter &) = delete;
 
-    bool CanDraw() const { return context_ != nullptr; }
     void Fill(const RECTL &rect, uint32_t colour);
     // A one-pixel frame just inside the rectangle.
     void Frame(const RECTL &rect, uint32_t colour);
