@@ -4,7 +4,7 @@
 //   load_bench load FILE [REPEATS]      ImageDocument::LoadFile into the bitmap, ms
 //   load_bench resample FILE [REPEATS]  ResampleAspect to the file's square-pixel size,
 //                                       output bytes per second, and memcpy's of as many bytes
-#include "headless_display.h"
+#include "headless_screen.h"
 #include "image_document.h"
 #include "picture_sources.h"
 
@@ -73,7 +73,7 @@ int TimeRead(const char *path, int repeats, bool refused = false)
 
 int TimeLoad(const char *path, int repeats)
 {
-    HeadlessDisplay display(1920, 1080);
+    HeadlessScreen display(1920, 1080);
     HAB hab = WinInitialize(0);
     if (hab == NULLHANDLE)
         return 1;

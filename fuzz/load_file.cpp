@@ -2,13 +2,13 @@
 // ".jpg", anything else ".bmp"), the aspect correction and the bitmap, through
 // GpiSetBitmapBits, in one document on a headless display.
 #include "fuzz_input_file.h"
-#include "headless_display.h"
+#include "headless_screen.h"
 #include "image_document.h"
 
 namespace {
 
 struct Session {
-    HeadlessDisplay display{64, 64};
+    HeadlessScreen display{64, 64};
     HAB hab = WinInitialize(0);
     HMQ queue = WinCreateMsgQueue(hab, 0);
     ImageDocument document;

@@ -1,6 +1,6 @@
 // text/uri-list as the X11 driver hands it on: the items read from it, and the
 // drag information built from them and taken apart again as a drop target would.
-#include "headless_display.h"
+#include "headless_screen.h"
 #include "uri_list.h"
 
 #include <string_view>
@@ -8,7 +8,7 @@
 namespace {
 
 struct Session {
-    HeadlessDisplay display{64, 64};
+    HeadlessScreen display{64, 64};
     HAB hab = WinInitialize(0);
     HMQ queue = WinCreateMsgQueue(hab, 0);
 };

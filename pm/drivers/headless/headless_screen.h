@@ -1,8 +1,8 @@
-// The headless display: a virtual screen for tests. Constructing one installs it
-// as the driver for the next WinInitialize. Input is delivered at once, as a
-// display would deliver it; RunUntilIdle then lets the program handle it.
-#ifndef PM_DRIVERS_HEADLESS_DISPLAY_H
-#define PM_DRIVERS_HEADLESS_DISPLAY_H
+// The headless display driver: a virtual screen in memory. Constructing one
+// installs it as the driver for the next WinInitialize. Input is delivered at
+// once, as a display would deliver it; the program's message loop then handles it.
+#ifndef PM_DRIVERS_HEADLESS_SCREEN_H
+#define PM_DRIVERS_HEADLESS_SCREEN_H
 
 #include "drag_offer.h"
 #include "pm.h"
@@ -12,19 +12,19 @@
 #include <string>
 #include <vector>
 
-class HeadlessDisplay {
+class HeadlessScreen {
 public:
-    explicit HeadlessDisplay(LONG cx = 1024, LONG cy = 768);
-    ~HeadlessDisplay();
-    HeadlessDisplay(const HeadlessDisplay &) = delete;
-    HeadlessDisplay &operator=(const HeadlessDisplay &) = delete;
+    explicit HeadlessScreen(LONG cx = 1024, LONG cy = 768);
+    ~HeadlessScreen();
+    HeadlessScreen(const HeadlessScreen &) = delete;
+    HeadlessScreen &operator=(const HeadlessScreen &) = delete;
+
+    // The driver table every headless screen installs.
+    static const DisplayDriver *Driver();
 
     LONG Width() const;
     LONG Height() const;
 
-    // Dispatches messages (and paints) until the queue is empty and nothing is
-    // invalid. Returns true when WM_QUIT was retrieved on the way.
-    bool RunUntilIdle();
     // Called whenever the program waits for input and none is pending (for a
     // program that runs its own message loop). The handler injects input and
     // returns true, or returns false to end the input, which ends the loop.

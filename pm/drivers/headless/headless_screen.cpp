@@ -1,9 +1,8 @@
 // The headless display: keeps the presented pixels of each top-level window and
 // composes them into a virtual screen on demand.
-#include "headless_display.h"
+#include "headless_screen.h"
 
 #include "display_driver.h"
-#include "layer_state.h"
 #include "look.h"
 #include "painter.h"
 #include "surface.h"
@@ -11,7 +10,7 @@
 #include <algorithm>
 #include <list>
 
-struct HeadlessDisplay::Impl {
+struct HeadlessScreen::Impl {
     struct Win {
         HWND hwnd = 0;
         RECTL rect{};
@@ -45,9 +44,9 @@ struct HeadlessDisplay::Impl {
 
 namespace {
 
-HeadlessDisplay::Impl *current = nullptr;
+HeadlessScreen::Impl *current = nullptr;
 
-void Resize(HeadlessDisplay::Impl::Win *w)
+void Resize(HeadlessScreen::Impl::Win *w)
 {
     LONG width = std::max<LONG>(0, w->rect.xRight - w->rect.xLeft);
     LONG height = std::max<LONG>(0, w->rect.yTop - w->rect.yBottom);
@@ -73,7 +72,7 @@ void *CreateWindow(HWND hwnd, const RECTL *rect, const PmWindowInfo *)
 {
     if (!current)
         return nullptr;
-    auto *w = new HeadlessDisplay::Impl::Win;
+    auto *w = new HeadlessScreen::Impl::Win;
     w->hwnd = hwnd;
     w->rect = *rect;
     Resize(w);
@@ -83,7 +82,7 @@ void *CreateWindow(HWND hwnd, const RECTL *rect, const PmWindowInfo *)
 
 void DestroyWindow(void *window)
 {
-    auto *w = static_cast<HeadlessDisplay::Impl::Win *>(window);
+    auto *w = static_cast<HeadlessScreen::Impl::Win *>(window);
     if (current) {
         current->order.remove(w);
         if (current->active == w->hwnd)
@@ -94,16 +93,16 @@ void DestroyWindow(void *window)
 
 void SetWindowRect(void *window, const RECTL *rect)
 {
-    auto *w = static_cast<HeadlessDisplay::Impl::Win *>(window);
+    auto *w = static_cast<HeadlessScreen::Impl::Win *>(window);
     w->rect = *rect;
     Resize(w);
 }
 
-void ShowWindow(void *window, bool show) { static_cast<HeadlessDisplay::Impl::Win *>(window)->shown = show; }
+void ShowWindow(void *window, bool show) { static_cast<HeadlessScreen::Impl::Win *>(window)->shown = show; }
 
 void RaiseWindow(void *window, bool activate)
 {
-    auto *w = static_cast<HeadlessDisplay::Impl::Win *>(window);
+    auto *w = static_cast<HeadlessScreen::Impl::Win *>(window);
     if (!current)
         return;
     current->order.remove(w);
@@ -112,11 +111,11 @@ void RaiseWindow(void *window, bool activate)
         current->active = w->hwnd;
 }
 
-void SetTitle(void *window, const char *utf8) { static_cast<HeadlessDisplay::Impl::Win *>(window)->title = utf8; }
+void SetTitle(void *window, const char *utf8) { static_cast<HeadlessScreen::Impl::Win *>(window)->title = utf8; }
 
 void Present(void *window, const uint32_t *pixels, LONG width, LONG height, int stride, const RECTL *rect)
 {
-    auto *w = static_cast<HeadlessDisplay::Impl::Win *>(window);
+    auto *w = static_cast<HeadlessScreen::Impl::Win *>(window);
     if (current)
         current->presents++;
     Resize(w);
@@ -164,7 +163,7 @@ const DisplayDriver headlessDriver = {
 
 }  // namespace
 
-HeadlessDisplay::HeadlessDisplay(LONG cx, LONG cy) : impl_(new Impl)
+HeadlessScreen::HeadlessScreen(LONG cx, LONG cy) : impl_(new Impl)
 {
     impl_->cx = cx;
     impl_->cy = cy;
@@ -172,10 +171,10 @@ HeadlessDisplay::HeadlessDisplay(LONG cx, LONG cy) : impl_(new Impl)
     PmSetDisplayDriver(&headlessDriver);
 }
 
-HeadlessDisplay::~HeadlessDisplay()
+const DisplayDriver *HeadlessScreen::Driver() { return &headlessDriver; }
+
+HeadlessScreen::~HeadlessScreen()
 {
-    if (LayerInitialised() && Layer().driver == &headlessDriver)
-        ResetLayer();
     impl_->EndDrag();
     for (Impl::Win *w : impl_->order)
         delete w;
@@ -186,94 +185,76 @@ HeadlessDisplay::~HeadlessDisplay()
     delete impl_;
 }
 
-void HeadlessDisplay::SetScreenSize(LONG cx, LONG cy)
+void HeadlessScreen::SetScreenSize(LONG cx, LONG cy)
 {
     impl_->cx = cx;
     impl_->cy = cy;
 }
 
-LONG HeadlessDisplay::Width() const { return impl_->cx; }
-LONG HeadlessDisplay::Height() const { return impl_->cy; }
+LONG HeadlessScreen::Width() const { return impl_->cx; }
+LONG HeadlessScreen::Height() const { return impl_->cy; }
 
-bool HeadlessDisplay::RunUntilIdle()
-{
-    bool sawQuit = false;
-    LayerState &layer = Layer();
-    if (!layer.hab)
-        return false;
-    QMSG q;
-    while (WinPeekMsg(layer.hab, &q, 0, 0, 0, PM_REMOVE)) {
-        if (q.msg == WM_QUIT) {
-            sawQuit = true;
-            continue;
-        }
-        WinDispatchMsg(layer.hab, &q);
-    }
-    FlushDisplay();
-    return sawQuit;
-}
+void HeadlessScreen::SetIdleHandler(std::function<bool()> handler) { impl_->idle = std::move(handler); }
 
-void HeadlessDisplay::SetIdleHandler(std::function<bool()> handler) { impl_->idle = std::move(handler); }
-
-void HeadlessDisplay::PressKey(USHORT vk, USHORT modifiers, ULONG character, bool repeat)
+void HeadlessScreen::PressKey(USHORT vk, USHORT modifiers, ULONG character, bool repeat)
 {
     impl_->injected++;
     PmInputKey(PmKeyEvent{vk, character, 0, modifiers, false, repeat});
 }
 
-void HeadlessDisplay::ReleaseKey(USHORT vk, USHORT modifiers, ULONG character)
+void HeadlessScreen::ReleaseKey(USHORT vk, USHORT modifiers, ULONG character)
 {
     impl_->injected++;
     PmInputKey(PmKeyEvent{vk, character, 0, modifiers, true, false});
 }
 
-void HeadlessDisplay::TypeKey(USHORT vk, USHORT modifiers, ULONG character)
+void HeadlessScreen::TypeKey(USHORT vk, USHORT modifiers, ULONG character)
 {
     PressKey(vk, modifiers, character);
     ReleaseKey(vk, modifiers, character);
 }
 
-void HeadlessDisplay::TypeCharacter(ULONG character, USHORT modifiers) { TypeKey(0, modifiers, character); }
+void HeadlessScreen::TypeCharacter(ULONG character, USHORT modifiers) { TypeKey(0, modifiers, character); }
 
-void HeadlessDisplay::MovePointer(LONG x, LONG y)
+void HeadlessScreen::MovePointer(LONG x, LONG y)
 {
     impl_->injected++;
     PmInputPointer(PmPointerMove, 0, x, y, 0);
 }
 
-void HeadlessDisplay::PressButton(LONG x, LONG y, int button)
+void HeadlessScreen::PressButton(LONG x, LONG y, int button)
 {
     impl_->injected++;
     PmInputPointer(PmPointerMove, 0, x, y, 0);
     PmInputPointer(PmPointerDown, button, x, y, 0);
 }
 
-void HeadlessDisplay::ReleaseButton(LONG x, LONG y, int button)
+void HeadlessScreen::ReleaseButton(LONG x, LONG y, int button)
 {
     impl_->injected++;
     PmInputPointer(PmPointerMove, 0, x, y, 0);
     PmInputPointer(PmPointerUp, button, x, y, 0);
 }
 
-void HeadlessDisplay::Click(LONG x, LONG y, int button)
+void HeadlessScreen::Click(LONG x, LONG y, int button)
 {
     PressButton(x, y, button);
     ReleaseButton(x, y, button);
 }
 
-void HeadlessDisplay::RequestClose(HWND frame)
+void HeadlessScreen::RequestClose(HWND frame)
 {
     impl_->injected++;
     PmInputCloseRequest(frame);
 }
 
-void HeadlessDisplay::Expose(HWND topLevel, const RECTL &rect)
+void HeadlessScreen::Expose(HWND topLevel, const RECTL &rect)
 {
     impl_->injected++;
     PmInputExpose(topLevel, &rect);
 }
 
-void HeadlessDisplay::FocusElsewhere()
+void HeadlessScreen::FocusElsewhere()
 {
     impl_->injected++;
     HWND active = impl_->active;
@@ -282,7 +263,7 @@ void HeadlessDisplay::FocusElsewhere()
         PmInputDeactivate(active);
 }
 
-void HeadlessDisplay::MoveWindowByUser(HWND topLevel, LONG x, LONG y)
+void HeadlessScreen::MoveWindowByUser(HWND topLevel, LONG x, LONG y)
 {
     impl_->injected++;
     if (Impl::Win *w = impl_->Find(topLevel)) {
@@ -292,9 +273,9 @@ void HeadlessDisplay::MoveWindowByUser(HWND topLevel, LONG x, LONG y)
     PmInputMoved(topLevel, x, y);
 }
 
-void HeadlessDisplay::LoseDisplay() { PmInputDisplayLost(); }
+void HeadlessScreen::LoseDisplay() { PmInputDisplayLost(); }
 
-MRESULT HeadlessDisplay::DragOver(const std::vector<DragItemSpec> &items, USHORT operation, LONG x, LONG y)
+MRESULT HeadlessScreen::DragOver(const std::vector<DragItemSpec> &items, USHORT operation, LONG x, LONG y)
 {
     impl_->injected++;
     if (!impl_->drag)
@@ -304,7 +285,7 @@ MRESULT HeadlessDisplay::DragOver(const std::vector<DragItemSpec> &items, USHORT
     return PmInputDragOver(impl_->drag, operation, x, y);
 }
 
-MRESULT HeadlessDisplay::DragOverFiles(const std::vector<std::string> &paths, USHORT operation, LONG x, LONG y)
+MRESULT HeadlessScreen::DragOverFiles(const std::vector<std::string> &paths, USHORT operation, LONG x, LONG y)
 {
     std::vector<DragItemSpec> items;
     for (const std::string &p : paths) {
@@ -315,7 +296,7 @@ MRESULT HeadlessDisplay::DragOverFiles(const std::vector<std::string> &paths, US
     return DragOver(items, operation, x, y);
 }
 
-void HeadlessDisplay::DragLeave()
+void HeadlessScreen::DragLeave()
 {
     impl_->injected++;
     if (impl_->drag)
@@ -323,7 +304,7 @@ void HeadlessDisplay::DragLeave()
     impl_->EndDrag();
 }
 
-MRESULT HeadlessDisplay::Drop(LONG x, LONG y)
+MRESULT HeadlessScreen::Drop(LONG x, LONG y)
 {
     impl_->injected++;
     if (!impl_->drag)
@@ -333,7 +314,7 @@ MRESULT HeadlessDisplay::Drop(LONG x, LONG y)
     return answer;
 }
 
-uint32_t HeadlessDisplay::ScreenPixel(LONG x, LONG y) const
+uint32_t HeadlessScreen::ScreenPixel(LONG x, LONG y) const
 {
     for (auto it = impl_->order.rbegin(); it != impl_->order.rend(); ++it) {
         const Impl::Win *w = *it;
@@ -347,7 +328,7 @@ uint32_t HeadlessDisplay::ScreenPixel(LONG x, LONG y) const
     return kDesktopColour;
 }
 
-bool HeadlessDisplay::SavePng(const std::string &path) const
+bool HeadlessScreen::SavePng(const std::string &path) const
 {
     Surface screen;
     if (!screen.Allocate(impl_->cx, impl_->cy, kDesktopColour))
@@ -358,7 +339,7 @@ bool HeadlessDisplay::SavePng(const std::string &path) const
     return WriteSurfacePng(screen, path.c_str());
 }
 
-std::vector<HWND> HeadlessDisplay::TopLevelWindows() const
+std::vector<HWND> HeadlessScreen::TopLevelWindows() const
 {
     std::vector<HWND> windows;
     for (const Impl::Win *w : impl_->order)
@@ -366,24 +347,24 @@ std::vector<HWND> HeadlessDisplay::TopLevelWindows() const
     return windows;
 }
 
-bool HeadlessDisplay::IsShown(HWND topLevel) const
+bool HeadlessScreen::IsShown(HWND topLevel) const
 {
     const Impl::Win *w = impl_->Find(topLevel);
     return w && w->shown;
 }
 
-RECTL HeadlessDisplay::WindowRect(HWND topLevel) const
+RECTL HeadlessScreen::WindowRect(HWND topLevel) const
 {
     const Impl::Win *w = impl_->Find(topLevel);
     return w ? w->rect : RECTL{0, 0, 0, 0};
 }
 
-std::string HeadlessDisplay::WindowTitle(HWND topLevel) const
+std::string HeadlessScreen::WindowTitle(HWND topLevel) const
 {
     const Impl::Win *w = impl_->Find(topLevel);
     return w ? w->title : std::string();
 }
 
-HWND HeadlessDisplay::ActiveWindow() const { return impl_->active; }
+HWND HeadlessScreen::ActiveWindow() const { return impl_->active; }
 
-int HeadlessDisplay::PresentCount() const { return impl_->presents; }
+int HeadlessScreen::PresentCount() const { return impl_->presents; }
