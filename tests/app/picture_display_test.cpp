@@ -1,6 +1,6 @@
 // End to end: the viewer is started on a picture file and what the client shows
 // on the screen is compared, pixel for pixel, with what the file holds.
-#include "bmp_file_builder.h"
+#include "../support/bmp_file.h"
 #include "viewer_test_support.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +19,8 @@
 namespace {
 
 using namespace viewer_test;
-using bmp_builder::BmpFile;
-using bmp_builder::PackRows;
+using pelmark_test::BmpFile;
+using pelmark_test::PackRows;
 
 // The colour of bitmap pixels that no bits were set for.
 const uint32_t kUnset = 0x808080;

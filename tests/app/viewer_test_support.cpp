@@ -1,11 +1,12 @@
 #include "viewer_test_support.h"
 
+#include "../support/bmp_file.h"
+
 #include "painter.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <sstream>
 
@@ -19,63 +20,23 @@ void ResetViewerApp()
     firstPaintPending = -1;
 }
 
-std::string TempPath(const std::string &name)
-{
-    std::filesystem::create_directories(PELMARK_TEST_TMP_DIR);
-    return std::string(PELMARK_TEST_TMP_DIR) + "/" + name;
-}
-
 uint32_t PatternColour(LONG x, LONG y, uint8_t red)
 {
     return (uint32_t)red << 16 | ((uint32_t)(y * 5 & 0xff) << 8) | (uint32_t)(x * 3 & 0xff);
 }
 
-static void PutLe(std::vector<uint8_t> &bytes, uint32_t value, int size)
-{
-    for (int i = 0; i < size; ++i)
-        bytes.push_back((uint8_t)(value >> (8 * i)));
-}
-
 std::string WriteBmp(const std::string &name, LONG cx, LONG cy, uint8_t red,
                      LONG xResolution, LONG yResolution)
 {
-    const uint32_t stride = ((uint32_t)cx * 3 + 3) & ~3u;
-    const uint32_t imageSize = stride * (uint32_t)cy;
-    std::vector<uint8_t> bytes;
-    bytes.push_back('B');
-    bytes.push_back('M');
-    PutLe(bytes, 14 + 40 + imageSize, 4);
-    PutLe(bytes, 0, 4);
-    PutLe(bytes, 14 + 40, 4);
-    PutLe(bytes, 40, 4);
-    PutLe(bytes, (uint32_t)cx, 4);
-    PutLe(bytes, (uint32_t)cy, 4);
-    PutLe(bytes, 1, 2);
-    PutLe(bytes, 24, 2);
-    PutLe(bytes, 0, 4);
-    PutLe(bytes, imageSize, 4);
-    PutLe(bytes, (uint32_t)xResolution, 4);
-    PutLe(bytes, (uint32_t)yResolution, 4);
-    PutLe(bytes, 0, 4);
-    PutLe(bytes, 0, 4);
-    for (LONG y = 0; y < cy; ++y) {
-        for (LONG x = 0; x < cx; ++x) {
-            uint32_t c = PatternColour(x, y, red);
-            bytes.push_back((uint8_t)c);
-            bytes.push_back((uint8_t)(c >> 8));
-            bytes.push_back((uint8_t)(c >> 16));
-        }
-        for (uint32_t pad = (uint32_t)cx * 3; pad < stride; ++pad)
-            bytes.push_back(0);
-    }
-
-    const std::string path = TempPath(name);
-    FILE *f = fopen(path.c_str(), "wb");
-    if (f != nullptr) {
-        fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
-    }
-    return path;
+    pelmark_test::BmpFile file;
+    file.width = cx;
+    file.height = cy;
+    file.xResolution = (uint32_t)xResolution;
+    file.yResolution = (uint32_t)yResolution;
+    file.pixels = pelmark_test::PackRows(cx, cy, 24, false, [red](int32_t x, int32_t y) {
+        return PatternColour(x, y, red);
+    });
+    return WriteTempFile(name, file.Bytes());
 }
 
 std::string WriteFlatJpeg(const std::string &name, LONG cx, LONG cy, uint32_t colour)

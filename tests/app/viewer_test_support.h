@@ -3,6 +3,7 @@
 #ifndef TESTS_APP_VIEWER_TEST_SUPPORT_H
 #define TESTS_APP_VIEWER_TEST_SUPPORT_H
 
+#include "../support/temp_files.h"
 #include "headless_display.h"
 #include "picture_sources.h"
 #include "viewer_app.h"
@@ -20,7 +21,8 @@ namespace viewer_test {
 // and makes the next paint the first one again.
 void ResetViewerApp();
 
-std::string TempPath(const std::string &name);
+using pelmark_test::TempPath;
+using pelmark_test::WriteTempFile;
 
 // The colour of picture pixel (x, y) in the fixtures, 0x00RRGGBB; red tells
 // fixtures apart.

@@ -1,4 +1,4 @@
-#include "bmp_fixtures.h"
+#include "../support/bmp_file.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -18,47 +18,83 @@ std::vector<uint8_t> Bits(const ReaderOutput &out, size_t size)
     return std::vector<uint8_t>(out.bits, out.bits + size);
 }
 
-TEST(BmpReader, Os2CoreHeaderOneBitTenByTen)
+// The info header forms: each comes out as the 64-byte 2.x header, with the
+// colour table widened to 4-byte entries and the pixels as stored.
+TEST(BmpReader, InfoHeaderForms)
 {
-    BmpFixture f;
-    f.infoSize = 12;
-    f.width = 10;
-    f.height = 10;
-    f.bitCount = 1;
-    f.table = {1, 2, 3, 4, 5, 6};
-    f.pixels = Pattern(40);
-    const std::string path = WriteTempFile("core_1bit.bmp", f.Bytes());
-    DirtyHeap({72, 40});
+    struct Expected {
+        ULONG cx, cy;
+        USHORT bitCount;
+        ULONG cbImage, xResolution, yResolution, colorsUsed;
+        uint8_t fillFrom40; // every header byte from 40 on
+        size_t infoBlockSize;
+        std::vector<uint8_t> table;
+    };
+    const struct {
+        const char *name;
+        BmpFile file;
+        Expected expected;
+    } cases[] = {
+        {"OS/2 1.x, 1 bit, 10 x 10",
+         {.infoSize = 12, .width = 10, .height = 10, .bitCount = 1,
+          .table = {1, 2, 3, 4, 5, 6}, .pixels = Pattern(40)},
+         {10, 10, 1, 40, 0, 0, 0, 0, 72, {1, 2, 3, 0, 4, 5, 6, 0}}},
+        // offBits, not the end of the table, starts the pixels.
+        {"Windows 40 bytes, 24 bits",
+         {.width = 3, .height = 2, .imageSize = 24, .xResolution = 2835, .yResolution = 5670,
+          .coloursUsed = 5, .table = {0xA1, 0xA2, 0xA3, 0xA4}, .gap = {0xEE, 0xEE, 0xEE},
+          .pixels = Pattern(24)},
+         {3, 2, 24, 24, 2835, 5670, 5, 0, 68, {0xA1, 0xA2, 0xA3, 0xA4}}},
+        // 16 entries straight after the header, at offset 30: the table's bytes
+        // are not taken as header.
+        {"OS/2 2.x shortened to 16 bytes",
+         {.infoSize = 16, .width = 2, .height = 1, .bitCount = 4, .imageSize = 0,
+          .table = Pattern(64, 100), .pixels = {0x12, 0, 0, 0}},
+         {2, 1, 4, 0, 0, 0, 0, 0, 64 + 64, Pattern(64, 100)}},
+        // The table at offset 138, past the header's 60 bytes the reader skips.
+        {"Windows 124 bytes",
+         {.infoSize = 124, .width = 8, .height = 1, .bitCount = 1, .imageSize = 0,
+          .xResolution = 100, .yResolution = 200, .headerFill = 0x5C,
+          .table = {10, 11, 12, 13, 20, 21, 22, 23}, .pixels = {0x81, 0, 0, 0}},
+         {8, 1, 1, 0, 100, 200, 0, 0x5C, 72, {10, 11, 12, 13, 20, 21, 22, 23}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Expected &e = c.expected;
+        const std::string path = WriteTempFile("header_form.bmp", c.file.Bytes());
+        DirtyHeap({e.infoBlockSize, c.file.pixels.size()});
 
-    ReaderOutput out;
-    ASSERT_EQ(Read(ReadBmpFile, path, out), 1);
-    EXPECT_EQ(out.header.cbFix, 64u);
-    EXPECT_EQ(out.header.cx, 10u);
-    EXPECT_EQ(out.header.cy, 10u);
-    EXPECT_EQ(out.header.cPlanes, 1);
-    EXPECT_EQ(out.header.cBitCount, 1);
-    EXPECT_EQ(out.header.ulCompression, 0u);
-    EXPECT_EQ(out.header.cbImage, 40u);
-    std::vector<uint8_t> rest = HeaderBytes(out.header);
-    rest.erase(rest.begin(), rest.begin() + 24);
-    EXPECT_EQ(rest, std::vector<uint8_t>(40, 0)); // resolutions and all later fields
-    EXPECT_TRUE(BlockSizeIs(out.info, 72));
-    EXPECT_EQ(HeaderBytes(*(BITMAPINFOHEADER2 *)out.info), HeaderBytes(out.header));
-    EXPECT_EQ(std::vector<uint8_t>(out.Table(), out.Table() + 8),
-              (std::vector<uint8_t>{1, 2, 3, 0, 4, 5, 6, 0}));
-    EXPECT_TRUE(BlockSizeIs(out.bits, 40));
-    EXPECT_EQ(Bits(out, 40), f.pixels);
-    EXPECT_EQ(out.attrs.width, 10u);
-    EXPECT_EQ(out.attrs.height, 10u);
-    EXPECT_EQ(out.attrs.xResolution, 0u);
-    EXPECT_EQ(out.attrs.yResolution, 0u);
-    EXPECT_EQ(out.attrs.planes, 1);
-    EXPECT_EQ(out.attrs.bitCount, 1);
+        ReaderOutput out;
+        ASSERT_EQ(Read(ReadBmpFile, path, out), 1);
+        std::vector<uint8_t> header(64, e.fillFrom40);
+        std::fill(header.begin(), header.begin() + 40, 0);
+        PutLe(header, 0, 64, 4);
+        PutLe(header, 4, e.cx, 4);
+        PutLe(header, 8, e.cy, 4);
+        PutLe(header, 12, 1, 2);
+        PutLe(header, 14, e.bitCount, 2);
+        PutLe(header, 20, e.cbImage, 4);
+        PutLe(header, 24, e.xResolution, 4);
+        PutLe(header, 28, e.yResolution, 4);
+        PutLe(header, 32, e.colorsUsed, 4);
+        EXPECT_EQ(HeaderBytes(out.header), header);
+        EXPECT_TRUE(BlockSizeIs(out.info, e.infoBlockSize));
+        EXPECT_EQ(HeaderBytes(*(BITMAPINFOHEADER2 *)out.info), header);
+        EXPECT_EQ(std::vector<uint8_t>(out.Table(), out.Table() + e.table.size()), e.table);
+        EXPECT_TRUE(BlockSizeIs(out.bits, c.file.pixels.size()));
+        EXPECT_EQ(Bits(out, c.file.pixels.size()), c.file.pixels);
+        EXPECT_EQ(out.attrs.width, e.cx);
+        EXPECT_EQ(out.attrs.height, e.cy);
+        EXPECT_EQ(out.attrs.xResolution, e.xResolution);
+        EXPECT_EQ(out.attrs.yResolution, e.yResolution);
+        EXPECT_EQ(out.attrs.planes, 1);
+        EXPECT_EQ(out.attrs.bitCount, e.bitCount);
+    }
 }
 
 TEST(BmpReader, CoreTableOf256EntriesWidensWithoutOverlap)
 {
-    BmpFixture f;
+    BmpFile f;
     f.infoSize = 12;
     f.width = 2;
     f.height = 1;
@@ -77,87 +113,13 @@ TEST(BmpReader, CoreTableOf256EntriesWidensWithoutOverlap)
     EXPECT_EQ(Bits(out, 4), f.pixels);
 }
 
-TEST(BmpReader, Windows40ByteHeader24Bit)
-{
-    BmpFixture f;
-    f.width = 3;
-    f.height = 2;
-    f.cbImage = 24;
-    f.xResolution = 2835;
-    f.yResolution = 5670;
-    f.colorsUsed = 5;
-    f.table = {0xA1, 0xA2, 0xA3, 0xA4};
-    f.gap = {0xEE, 0xEE, 0xEE}; // offBits, not the end of the table, starts the pixels
-    f.pixels = Pattern(24);
-    ReaderOutput out;
-    ASSERT_EQ(Read(ReadBmpFile, WriteTempFile("win40_24.bmp", f.Bytes()), out), 1);
-    std::vector<uint8_t> tail = HeaderBytes(out.header);
-    tail.erase(tail.begin(), tail.begin() + 40);
-    EXPECT_EQ(tail, std::vector<uint8_t>(24, 0));
-    EXPECT_EQ(out.header.cbFix, 64u);
-    EXPECT_EQ(out.header.cbImage, 24u);
-    EXPECT_EQ(out.header.cclrUsed, 5u);
-    EXPECT_TRUE(BlockSizeIs(out.info, 68));
-    EXPECT_EQ(std::vector<uint8_t>(out.Table(), out.Table() + 4),
-              (std::vector<uint8_t>{0xA1, 0xA2, 0xA3, 0xA4}));
-    EXPECT_EQ(Bits(out, 24), f.pixels);
-    EXPECT_EQ(out.attrs.xResolution, 2835u);
-    EXPECT_EQ(out.attrs.yResolution, 5670u);
-    EXPECT_EQ(out.attrs.bitCount, 24);
-}
-
-TEST(BmpReader, Os2ShortenedSixteenByteHeader)
-{
-    BmpFixture f;
-    f.infoSize = 16;
-    f.width = 2;
-    f.height = 1;
-    f.bitCount = 4;
-    f.table = Pattern(64, 100); // 16 entries straight after the header, at offset 30
-    f.pixels = {0x12, 0, 0, 0};
-    ReaderOutput out;
-    ASSERT_EQ(Read(ReadBmpFile, WriteTempFile("os2_16.bmp", f.Bytes()), out), 1);
-    EXPECT_EQ(out.header.cbFix, 64u);
-    EXPECT_EQ(out.header.cx, 2u);
-    EXPECT_EQ(out.header.cBitCount, 4);
-    std::vector<uint8_t> tail = HeaderBytes(out.header);
-    tail.erase(tail.begin(), tail.begin() + 16);
-    EXPECT_EQ(tail, std::vector<uint8_t>(48, 0)); // the table's bytes are not taken as header
-    EXPECT_TRUE(BlockSizeIs(out.info, 64 + 64));
-    EXPECT_EQ(std::vector<uint8_t>(out.Table(), out.Table() + 64), f.table);
-    EXPECT_EQ(Bits(out, 4), f.pixels);
-}
-
-TEST(BmpReader, Windows124ByteHeaderSkipsTheRest)
-{
-    BmpFixture f;
-    f.infoSize = 124;
-    f.width = 8;
-    f.height = 1;
-    f.bitCount = 1;
-    f.xResolution = 100;
-    f.yResolution = 200;
-    f.headerFill = 0x5C;
-    f.table = {10, 11, 12, 13, 20, 21, 22, 23}; // at offset 138
-    f.pixels = {0x81, 0, 0, 0};
-    const std::vector<uint8_t> bytes = f.Bytes();
-    ReaderOutput out;
-    ASSERT_EQ(Read(ReadBmpFile, WriteTempFile("win124.bmp", bytes), out), 1);
-    std::vector<uint8_t> expected(bytes.begin() + 14, bytes.begin() + 78);
-    PutLe32(expected, 0, 64);
-    EXPECT_EQ(HeaderBytes(out.header), expected);
-    EXPECT_TRUE(BlockSizeIs(out.info, 72));
-    EXPECT_EQ(std::vector<uint8_t>(out.Table(), out.Table() + 8), f.table);
-    EXPECT_EQ(Bits(out, 4), f.pixels);
-}
-
 TEST(BmpReader, EightBitTableIsAlwaysFull)
 {
-    BmpFixture f;
+    BmpFile f;
     f.width = 4;
     f.height = 1;
     f.bitCount = 8;
-    f.colorsUsed = 16;
+    f.coloursUsed = 16;
     f.table = Pattern(64);
     f.pixels = {0, 5, 10, 15};
     ReaderOutput out;
@@ -180,7 +142,7 @@ TEST(BmpReader, StridesAt24Bits)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.width);
         for (uint32_t infoSize : {12u, 40u}) {
-            BmpFixture f;
+            BmpFile f;
             f.infoSize = infoSize;
             f.width = c.width;
             f.height = 2;
@@ -198,7 +160,7 @@ TEST(BmpReader, StridesAt24Bits)
 
 TEST(BmpReader, FileTypeIsNotExamined)
 {
-    BmpFixture f;
+    BmpFile f;
     f.type[0] = 'X';
     f.type[1] = 'Y';
     f.pixels = {1, 2, 3, 0};
@@ -231,7 +193,7 @@ TEST(BmpReader, TopDownRowsComeOutBottomRowFirst)
     } cases[] = {{"24-bit", 24, 0, 8}, {"32-bit bit fields", 32, 3, 8}, {"8-bit", 8, 0, 4}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        BmpFixture f;
+        BmpFile f;
         f.width = 2;
         f.height = (uint32_t)-3;
         f.bitCount = c.bitCount;
@@ -259,7 +221,7 @@ TEST(BmpReader, TopDownRowsComeOutBottomRowFirst)
 
 TEST(BmpReader, TopDownShortFileKeepsMissingRowsAtTheBottom)
 {
-    BmpFixture f;
+    BmpFile f;
     f.width = 1;
     f.height = (uint32_t)-3;
     f.table = {0, 0, 0, 0};
@@ -278,7 +240,7 @@ TEST(BmpReader, CompressedTopDownFilesAreRefused)
     } cases[] = {{8, 1}, {4, 2}, {1, 3}}; // RLE8, RLE4, 1-D Huffman
     for (const auto &c : cases) {
         SCOPED_TRACE(c.compression);
-        BmpFixture f;
+        BmpFile f;
         f.width = 4;
         f.height = (uint32_t)-4;
         f.bitCount = c.bitCount;
@@ -295,14 +257,14 @@ TEST(BmpReader, CompressedTopDownFilesAreRefused)
 TEST(BmpReader, RunLengthDataLongerThanItsRowsIsReadWhole)
 {
     // 2 x 2 at 8 bits is 8 bytes of rows; coded as runs of one it takes 14.
-    BmpFixture f;
+    BmpFile f;
     f.width = 2;
     f.height = 2;
     f.bitCount = 8;
     f.compression = 1;
     f.table.assign(256 * 4, 0);
     f.pixels = {1, 7, 1, 8, 0, 0, 1, 9, 1, 10, 0, 0, 0, 1};
-    f.cbImage = (uint32_t)f.pixels.size();
+    f.imageSize = (uint32_t)f.pixels.size();
     ReaderOutput out;
     ASSERT_EQ(Read(ReadBmpFile, WriteTempFile("long_rle.bmp", f.Bytes()), out), 1);
     EXPECT_EQ(out.header.cbImage, 14u);
@@ -314,7 +276,7 @@ TEST(BmpReader, ShortFilesAreZeroFilled)
 {
     {
         SCOPED_TRACE("pixels cut off");
-        BmpFixture f;
+        BmpFile f;
         f.width = 4;
         f.height = 4;
         f.table = {9, 9, 9, 9};
@@ -328,7 +290,7 @@ TEST(BmpReader, ShortFilesAreZeroFilled)
     }
     {
         SCOPED_TRACE("compressed data shorter than the picture");
-        BmpFixture f;
+        BmpFile f;
         f.width = 4;
         f.height = 4;
         f.bitCount = 8;
@@ -345,7 +307,7 @@ TEST(BmpReader, ShortFilesAreZeroFilled)
     }
     {
         SCOPED_TRACE("file ends inside the info header");
-        BmpFixture f;
+        BmpFile f;
         f.width = 2;
         f.height = 2;
         f.xResolution = 99;
@@ -383,7 +345,7 @@ TEST(BmpReader, AbsurdSizeClaimsAreRefused)
     const int descriptors = OpenDescriptorCount();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        BmpFixture f;
+        BmpFile f;
         f.infoSize = c.infoSize;
         f.width = c.width;
         f.height = c.height;
@@ -403,7 +365,6 @@ TEST(BmpReader, AbsurdSizeClaimsAreRefused)
 TEST(BmpReader, BitFieldsHandOverTheThreeMasks)
 {
     const std::vector<uint8_t> masks = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
-    const std::vector<uint8_t> alphaMask = {0, 0, 0, 0xFF};
     const struct {
         const char *name;
         uint32_t infoSize;
@@ -420,23 +381,17 @@ TEST(BmpReader, BitFieldsHandOverTheThreeMasks)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> fileMasks = masks;
-        if (c.compression == 6)
-            fileMasks.insert(fileMasks.end(), alphaMask.begin(), alphaMask.end());
-        BmpFixture f;
+        BmpFile f;
         f.infoSize = c.infoSize;
         f.width = 1;
         f.height = 1;
         f.bitCount = c.bitCount;
         f.compression = c.compression;
-        if (c.infoSize == 40)
-            f.table = fileMasks;
+        f.masks = {0x00FF0000, 0x0000FF00, 0x000000FF};
+        f.alphaMask = 0xFF000000;
         f.pixels = {1, 2, 3, 4};
-        std::vector<uint8_t> bytes = f.Bytes();
-        if (c.infoSize > 40)
-            std::copy(fileMasks.begin(), fileMasks.end(), bytes.begin() + 14 + 40);
         ReaderOutput out;
-        ASSERT_EQ(Read(ReadBmpFile, WriteTempFile("bitfields.bmp", bytes), out), 1);
+        ASSERT_EQ(Read(ReadBmpFile, WriteTempFile("bitfields.bmp", f.Bytes()), out), 1);
         EXPECT_EQ(out.header.ulCompression, 3u);
         EXPECT_EQ(out.info->ulCompression, 3u);
         EXPECT_TRUE(BlockSizeIs(out.info, c.infoBlockSize));

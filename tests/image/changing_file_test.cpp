@@ -1,6 +1,6 @@
 // A picture file that shrinks and grows while the readers read it: every read
 // gives a picture with whole blocks of the size its header states, or nothing.
-#include "bmp_fixtures.h"
+#include "../support/bmp_file.h"
 #include "jpeg_fixtures.h"
 #include "test_support.h"
 
@@ -29,7 +29,7 @@ void PrintTo(const ChangingCase &c, std::ostream *os)
 
 std::vector<uint8_t> Bmp()
 {
-    BmpFixture f;
+    BmpFile f;
     f.width = 64;
     f.height = 64;
     f.pixels = Pattern(64 * 3 * 64);

@@ -1,4 +1,4 @@
-#include "bmp_fixtures.h"
+#include "../support/bmp_file.h"
 #include "jpeg_fixtures.h"
 #include "test_support.h"
 
@@ -328,7 +328,7 @@ TEST(JpegReader, UnreadableFilesGiveNothing)
     std::vector<uint8_t> huge = goodBytes; // 65500 x 65500: stride x height beyond 32 bits
     huge[sof + 5] = huge[sof + 7] = 0xFF;
     huge[sof + 6] = huge[sof + 8] = 0xDC;
-    BmpFixture bmp;
+    BmpFile bmp;
     bmp.pixels = {1, 2, 3, 0};
     JpegFixture two;
     two.components = 2;

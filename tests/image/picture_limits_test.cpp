@@ -1,6 +1,6 @@
 // What the readers refuse: headers that claim pictures too large to hold, and
 // paths that are not regular files.
-#include "bmp_fixtures.h"
+#include "../support/bmp_file.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -113,7 +113,7 @@ std::vector<uint8_t> JpegHeader(uint8_t frameMarker, uint16_t width, uint16_t he
 
 std::vector<uint8_t> BmpHeader(uint32_t width, uint32_t height, uint16_t bitCount)
 {
-    BmpFixture f;
+    BmpFile f;
     f.width = width;
     f.height = height;
     f.bitCount = bitCount;

@@ -3,6 +3,7 @@
 #ifndef TESTS_IMAGE_TEST_SUPPORT_H
 #define TESTS_IMAGE_TEST_SUPPORT_H
 
+#include "../support/temp_files.h"
 #include "picture_readers.h"
 
 #include <dirent.h>
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,24 +21,6 @@ extern "C" size_t __sanitizer_get_allocated_size(const volatile void *p);
 #endif
 
 namespace pelmark_test {
-
-inline std::string TempPath(const std::string &name)
-{
-    std::filesystem::create_directories(PELMARK_TEST_TMP_DIR);
-    return std::string(PELMARK_TEST_TMP_DIR) + "/" + name;
-}
-
-inline std::string WriteTempFile(const std::string &name, const std::vector<uint8_t> &bytes)
-{
-    const std::string path = TempPath(name);
-    FILE *f = fopen(path.c_str(), "wb");
-    if (f != nullptr) {
-        if (!bytes.empty())
-            fwrite(bytes.data(), 1, bytes.size(), f);
-        fclose(f);
-    }
-    return path;
-}
 
 inline std::vector<uint8_t> ReadWholeFile(const std::string &path)
 {

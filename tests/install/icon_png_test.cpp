@@ -1,5 +1,6 @@
 // The desktop's icon is drawn from the same text as the compiled-in resource 1:
 // its PNG holds the icon's pixels, transparent ones included.
+#include "../support/temp_files.h"
 #include "pm_resources.h"
 #include "pm_win.h"
 #include "pointer_images.h"
@@ -76,9 +77,8 @@ TEST(IconPng, HoldsThePixelsOfTheCompiledInIcon)
 
 TEST(IconPng, KeepsTransparentPixelsTransparent)
 {
-    std::filesystem::create_directories(PELMARK_TEST_TMP_DIR);
-    std::string textPath = std::string(PELMARK_TEST_TMP_DIR) + "/transparent_icon.txt";
-    std::string pngPath = std::string(PELMARK_TEST_TMP_DIR) + "/transparent_icon.png";
+    std::string textPath = pelmark_test::TempPath("transparent_icon.txt");
+    std::string pngPath = pelmark_test::TempPath("transparent_icon.png");
     const char *text =
         "c 1 #FF0000\n"
         "c 2 #0000FF\n"
@@ -101,9 +101,8 @@ TEST(IconPng, KeepsTransparentPixelsTransparent)
 
 TEST(IconPng, ToolFailsOnMalformedTextAndWritesNothing)
 {
-    std::filesystem::create_directories(PELMARK_TEST_TMP_DIR);
-    std::string textPath = std::string(PELMARK_TEST_TMP_DIR) + "/malformed_icon.txt";
-    std::string pngPath = std::string(PELMARK_TEST_TMP_DIR) + "/malformed_icon.png";
+    std::string textPath = pelmark_test::TempPath("malformed_icon.txt");
+    std::string pngPath = pelmark_test::TempPath("malformed_icon.png");
     std::ofstream(textPath) << "c 1 #FF0000\n11\n1\n";
     std::filesystem::remove(pngPath);
 

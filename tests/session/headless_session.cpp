@@ -1,7 +1,7 @@
 // One whole viewer session on the headless display, for the memory checkers:
 // start with a BMP, paint, open and dismiss the About box, drop a JPEG, close
 // with Enter. Exits with 0 when every step happened as the viewer promises.
-#include "bmp_fixtures.h"
+#include "../support/bmp_file.h"
 #include "headless_display.h"
 #include "jpeg_fixtures.h"
 #include "viewer_app.h"
@@ -40,7 +40,7 @@ int main()
     const std::string bmpPath = prefix + "-start.bmp";
     const std::string jpegPath = prefix + "-dropped.jpg";
 
-    BmpFixture bmp;
+    BmpFile bmp;
     bmp.width = 200;
     bmp.height = 150;
     bmp.pixels = Pattern(600 * 150);

@@ -1,5 +1,6 @@
 #include "x11_test_support.h"
 
+#include "../support/bmp_file.h"
 #include "root_colours.h"
 
 #include <X11/Xatom.h>
@@ -585,39 +586,18 @@ Picture MakePicture(int width, int height, int seed)
 
 bool WriteBmp(const std::string &path, const Picture &picture)
 {
-    const uint32_t rowBytes = (uint32_t(picture.width) * 3 + 3) & ~3u;
-    const uint32_t imageBytes = rowBytes * uint32_t(picture.height);
-    std::string bytes;
-    auto le = [&](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i)
-            bytes.push_back(char(v >> (8 * i)));
-    };
-    bytes += "BM";
-    le(54 + imageBytes, 4);
-    le(0, 4);
-    le(54, 4);
-    le(40, 4);
-    le(uint32_t(picture.width), 4);
-    le(uint32_t(picture.height), 4);
-    le(1, 2);
-    le(24, 2);
-    le(0, 4);
-    le(imageBytes, 4);
-    le(2835, 4);
-    le(2835, 4);
-    le(0, 4);
-    le(0, 4);
-    for (int row = picture.height - 1; row >= 0; --row) {
-        for (int x = 0; x < picture.width; ++x) {
-            uint32_t p = picture.At(x, row);
-            bytes.push_back(char(p & 0xFF));
-            bytes.push_back(char((p >> 8) & 0xFF));
-            bytes.push_back(char((p >> 16) & 0xFF));
-        }
-        bytes.append(rowBytes - uint32_t(picture.width) * 3, '\0');
-    }
+    pelmark_test::BmpFile file;
+    file.width = picture.width;
+    file.height = picture.height;
+    file.xResolution = 2835;
+    file.yResolution = 2835;
+    file.pixels = pelmark_test::PackRows(picture.width, picture.height, 24, false,
+                                         [&](int32_t x, int32_t y) {
+                                             return picture.At(x, picture.height - 1 - y);
+                                         });
+    const std::vector<uint8_t> bytes = file.Bytes();
     std::ofstream out(path, std::ios::binary);
-    out << bytes;
+    out.write(reinterpret_cast<const char *>(bytes.data()), (std::streamsize)bytes.size());
     return bool(out);
 }
 

@@ -1,14 +1,28 @@
-// Builds BMP files byte by byte for the display tests: any info header size,
-// colour tables of 3- or 4-byte entries, bit-field masks and raw pixel rows.
-#ifndef TESTS_APP_BMP_FILE_BUILDER_H
-#define TESTS_APP_BMP_FILE_BUILDER_H
+// Builds BMP files byte by byte: any info header size, colour tables of 3- or
+// 4-byte entries or raw bytes, bit-field masks, and raw pixel rows.
+#ifndef TESTS_SUPPORT_BMP_FILE_H
+#define TESTS_SUPPORT_BMP_FILE_H
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
-namespace bmp_builder {
+namespace pelmark_test {
+
+inline void PutLe(std::vector<uint8_t> &bytes, size_t at, uint32_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[at + (size_t)i] = (uint8_t)(value >> (8 * i));
+}
+
+inline void PutLe32(std::vector<uint8_t> &bytes, size_t at, uint32_t value)
+{
+    PutLe(bytes, at, value, 4);
+}
 
 inline void AppendLe(std::vector<uint8_t> &bytes, uint32_t value, int size)
 {
@@ -16,33 +30,34 @@ inline void AppendLe(std::vector<uint8_t> &bytes, uint32_t value, int size)
         bytes.push_back((uint8_t)(value >> (8 * i)));
 }
 
-inline void PutLe(std::vector<uint8_t> &bytes, size_t at, uint32_t value, int size)
-{
-    for (int i = 0; i < size; ++i)
-        bytes[at + i] = (uint8_t)(value >> (8 * i));
-}
-
 // Filler that a correct reading never shows: row padding and unused bytes.
 const uint8_t kJunk = 0xA5;
 
 struct BmpFile {
-    uint32_t infoSize = 40;        // 12: OS/2 1.x; 64: OS/2 2.x; 40, 108, 124: Windows
+    uint32_t infoSize = 40;        // 12: OS/2 1.x; 16 to 64: OS/2 2.x; 40, 108, 124: Windows
     int32_t width = 1;
     int32_t height = 1;            // negative: rows stored top row first
+    uint16_t planes = 1;
     uint16_t bitCount = 24;
     uint32_t compression = 0;
-    uint32_t xResolution = 2835;
-    uint32_t yResolution = 2835;
+    std::optional<uint32_t> imageSize{}; // cbImage; unset: the size of pixels
+    uint32_t xResolution = 0;
+    uint32_t yResolution = 0;
     uint32_t coloursUsed = 0;
-    std::vector<uint32_t> palette; // 0x00RRGGBB
+    uint8_t headerFill = 0;        // header bytes from 40 on that nothing else sets
+    std::vector<uint8_t> headerTail{}; // raw header bytes from offset 40 on
+    char type[2] = {'B', 'M'};
     // Red, green, blue. Written inside headers of 52 bytes and more, else right
     // after the header, whenever compression is 3 or 6; with 6 the alpha mask
     // follows them (inside headers of 56 bytes and more).
     std::array<uint32_t, 3> masks = {0, 0, 0};
     uint32_t alphaMask = 0;
-    // Raw header bytes from offset 40 on (for the 64-byte header's own fields).
-    std::vector<uint8_t> headerTail;
-    std::vector<uint8_t> pixels;   // exactly as stored from offBits on
+    std::vector<uint32_t> palette{}; // 0x00RRGGBB, after the masks
+    std::vector<uint8_t> table{};    // raw bytes after the palette
+    std::vector<uint8_t> gap{};      // raw bytes between the table and offBits
+    std::vector<uint8_t> pixels{};   // exactly as stored from offBits on
+
+    bool HasMasks() const { return compression == 3 || compression == 6; }
 
     std::vector<uint8_t> Bytes() const
     {
@@ -51,17 +66,19 @@ struct BmpFile {
             AppendLe(info, 12, 4);
             AppendLe(info, (uint32_t)width, 2);
             AppendLe(info, (uint32_t)height, 2);
-            AppendLe(info, 1, 2);
+            AppendLe(info, planes, 2);
             AppendLe(info, bitCount, 2);
         } else {
-            info.assign(infoSize, 0);
+            // Laid out in full, then cut to the size the file claims.
+            info.assign(std::max<size_t>(infoSize, 64), headerFill);
+            std::fill(info.begin(), info.begin() + 40, 0);
             PutLe(info, 0, infoSize, 4);
             PutLe(info, 4, (uint32_t)width, 4);
             PutLe(info, 8, (uint32_t)height, 4);
-            PutLe(info, 12, 1, 2);
+            PutLe(info, 12, planes, 2);
             PutLe(info, 14, bitCount, 2);
             PutLe(info, 16, compression, 4);
-            PutLe(info, 20, (uint32_t)pixels.size(), 4);
+            PutLe(info, 20, imageSize.value_or((uint32_t)pixels.size()), 4);
             PutLe(info, 24, xResolution, 4);
             PutLe(info, 28, yResolution, 4);
             PutLe(info, 32, coloursUsed, 4);
@@ -72,8 +89,7 @@ struct BmpFile {
                     PutLe(info, 40 + 4 * (size_t)i, masks[(size_t)i], 4);
             if (compression == 6 && infoSize >= 56)
                 PutLe(info, 52, alphaMask, 4);
-            if (infoSize >= 108)
-                PutLe(info, 56, 0x73524742, 4);   // 'sRGB'
+            info.resize(infoSize);
         }
 
         std::vector<uint8_t> afterInfo;
@@ -84,11 +100,13 @@ struct BmpFile {
             AppendLe(afterInfo, alphaMask, 4);
         for (uint32_t colour : palette)
             AppendLe(afterInfo, colour, infoSize == 12 ? 3 : 4);
+        afterInfo.insert(afterInfo.end(), table.begin(), table.end());
+        afterInfo.insert(afterInfo.end(), gap.begin(), gap.end());
 
         const uint32_t offBits = (uint32_t)(14 + info.size() + afterInfo.size());
         std::vector<uint8_t> bytes;
-        bytes.push_back('B');
-        bytes.push_back('M');
+        bytes.push_back((uint8_t)type[0]);
+        bytes.push_back((uint8_t)type[1]);
         AppendLe(bytes, offBits + (uint32_t)pixels.size(), 4);
         AppendLe(bytes, 0, 4);
         AppendLe(bytes, offBits, 4);
@@ -97,8 +115,6 @@ struct BmpFile {
         bytes.insert(bytes.end(), pixels.begin(), pixels.end());
         return bytes;
     }
-
-    bool HasMasks() const { return compression == 3 || compression == 6; }
 };
 
 // Uncompressed rows of width x height values, each row padded with junk to a
@@ -130,6 +146,15 @@ inline std::vector<uint8_t> PackRows(int32_t width, int32_t height, int bits, bo
     return bytes;
 }
 
+// Bytes 0, 1, 2, ... wrapping at 251 so that no two nearby bytes repeat.
+inline std::vector<uint8_t> Pattern(size_t size, uint8_t start = 1)
+{
+    std::vector<uint8_t> v(size);
+    for (size_t i = 0; i < size; i++)
+        v[i] = (uint8_t)((start + i) % 251);
+    return v;
 }
+
+} // namespace pelmark_test
 
 #endif
