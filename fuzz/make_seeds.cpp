@@ -1,7 +1,7 @@
 // Writes the picture seeds: BMP files of every header form, depth and
 // compression the reader takes, and JPEG files of each colour space and coding
 // the library writes. make_seeds FOLDER puts them in FOLDER/bmp and FOLDER/jpeg.
-#include "bmp_fixtures.h"
+#include "../tests/support/bmp_file.h"
 #include "jpeg_fixtures.h"
 
 #include <sys/stat.h>
@@ -33,9 +33,9 @@ std::vector<uint8_t> Table(size_t entries, size_t entrySize)
     return Pattern(entries * entrySize, 7);
 }
 
-BmpFixture Uncompressed(uint16_t bitCount, uint32_t width = 5, uint32_t height = 3)
+BmpFile Uncompressed(uint16_t bitCount, uint32_t width = 5, uint32_t height = 3)
 {
-    BmpFixture f;
+    BmpFile f;
     f.width = width;
     f.height = height;
     f.bitCount = bitCount;
@@ -52,47 +52,46 @@ void WriteBmps()
         Save("uncompressed" + std::to_string(bits) + ".bmp", Uncompressed(bits).Bytes());
 
     for (uint16_t bits : {16, 32}) {
-        BmpFixture f = Uncompressed(bits);
+        BmpFile f = Uncompressed(bits);
         f.compression = 3;
-        f.table.assign(12, 0);
-        const uint32_t masks16[3] = {0xF800, 0x07E0, 0x001F};
-        const uint32_t masks32[3] = {0xFF0000, 0x00FF00, 0x0000FF};
-        for (int i = 0; i < 3; i++)
-            PutLe32(f.table, 4 * i, bits == 16 ? masks16[i] : masks32[i]);
+        f.table.clear();
+        if (bits == 16)
+            f.masks = {0xF800, 0x07E0, 0x001F};
+        else
+            f.masks = {0xFF0000, 0x00FF00, 0x0000FF};
         Save("bitfields" + std::to_string(bits) + ".bmp", f.Bytes());
         f.infoSize = 56;
-        f.table.clear();
         Save("bitfields" + std::to_string(bits) + "_v3.bmp", f.Bytes());
     }
 
-    BmpFixture rle8 = Uncompressed(8);
+    BmpFile rle8 = Uncompressed(8);
     rle8.compression = 1;
     rle8.pixels = {3, 5, 0, 3, 9, 8, 7, 0, 0, 0, 0, 2, 1, 1, 2, 4, 0, 1};
     Save("rle8.bmp", rle8.Bytes());
-    BmpFixture rle4 = Uncompressed(4);
+    BmpFile rle4 = Uncompressed(4);
     rle4.compression = 2;
     rle4.pixels = {5, 0x12, 0, 0, 0, 5, 0x34, 0x56, 0x70, 0, 0, 2, 1, 1, 3, 0xAB, 0, 1};
     Save("rle4.bmp", rle4.Bytes());
 
-    BmpFixture core = Uncompressed(8);
+    BmpFile core = Uncompressed(8);
     core.infoSize = 12;
     core.table = Table(256, 3);
     Save("core8.bmp", core.Bytes());
-    BmpFixture core24 = Uncompressed(24);
+    BmpFile core24 = Uncompressed(24);
     core24.infoSize = 12;
     Save("core24.bmp", core24.Bytes());
 
-    BmpFixture os2 = Uncompressed(4);
+    BmpFile os2 = Uncompressed(4);
     os2.infoSize = 64;
     Save("os2_64.bmp", os2.Bytes());
 
-    BmpFixture topDown = Uncompressed(24);
+    BmpFile topDown = Uncompressed(24);
     topDown.height = 0u - 3u;
     Save("top_down24.bmp", topDown.Bytes());
 
     // Differing resolutions send the picture through the resampler.
     for (uint16_t bits : {8, 24, 4}) {
-        BmpFixture f = Uncompressed(bits, 4, 3);
+        BmpFile f = Uncompressed(bits, 4, 3);
         f.xResolution = 2835;
         f.yResolution = 5670;
         Save("wide_pixels" + std::to_string(bits) + ".bmp", f.Bytes());
