@@ -24,11 +24,12 @@ public:
         return it == objects_.end() ? nullptr : it->second;
     }
     void Remove(ULONG handle) { objects_.erase(handle); }
-    template <typename F>
-    void ForEach(F f) const
+    // Deletes every object; their handles stay spent.
+    void DeleteAll()
     {
         for (const auto &entry : objects_)
-            f(entry.first, entry.second);
+            delete entry.second;
+        objects_.clear();
     }
 
 private:

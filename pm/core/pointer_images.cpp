@@ -90,10 +90,7 @@ const IconImage *FindPointer(HPOINTER hptr) { return Pointers().Find(hptr); }
 
 void ReleaseAllPointers()
 {
-    std::vector<HPOINTER> handles;
-    Pointers().ForEach([&](ULONG h, IconImage *) { handles.push_back(h); });
-    for (HPOINTER h : handles)
-        WinDestroyPointer(h);
+    Pointers().DeleteAll();
 }
 
 HPOINTER APIENTRY WinLoadPointer(HWND, HMODULE, ULONG idres)

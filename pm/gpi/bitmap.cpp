@@ -4,9 +4,6 @@
 
 #include <cstring>
 #include <new>
-#include <vector>
-
-namespace {
 
 // Never destroyed, so that handles can still be deleted during static destruction.
 HandleTable<Bitmap> &Bitmaps()
@@ -14,10 +11,6 @@ HandleTable<Bitmap> &Bitmaps()
     static HandleTable<Bitmap> *table = new HandleTable<Bitmap>(0x40000001);
     return *table;
 }
-
-// The caller's header in the 64-byte form: the old 12-byte header widened, a
-// shorter new one with the missing fields zero.
-}  // namespace
 
 // Reads no more of the caller's header than its cbFix covers.
 BITMAPINFOHEADER2 WidenHeader(const void *header)
@@ -86,6 +79,17 @@ HBITMAP APIENTRY GpiCreateBitmap(HPS, const BITMAPINFOHEADER2 *pbmpNew, ULONG fl
     return bitmap->handle;
 }
 
+void DeselectBitmap(PresentationSpace &ps)
+{
+    if (Bitmap *bitmap = FindBitmap(ps.bitmap)) {
+        if (bitmap->selectedIn == ps.handle)
+            bitmap->selectedIn = 0;
+    }
+    ps.bitmap = 0;
+    ps.target = nullptr;
+    ps.clip.Clear();
+}
+
 HBITMAP APIENTRY GpiSetBitmap(HPS hps, HBITMAP hbm)
 {
     PresentationSpace *ps = FindPresentationSpace(hps);
@@ -98,13 +102,7 @@ HBITMAP APIENTRY GpiSetBitmap(HPS hps, HBITMAP hbm)
             return HBM_ERROR;
     }
     HBITMAP previous = ps->bitmap;
-    if (Bitmap *old = FindBitmap(previous)) {
-        if (old->selectedIn == hps)
-            old->selectedIn = 0;
-    }
-    ps->bitmap = 0;
-    ps->target = nullptr;
-    ps->clip.Clear();
+    DeselectBitmap(*ps);
     if (bitmap) {
         bitmap->selectedIn = hps;
         ps->bitmap = hbm;
@@ -149,12 +147,3 @@ BOOL APIENTRY GpiQueryBitmapInfoHeader(HBITMAP hbm, PBITMAPINFOHEADER2 pbmpData)
     return TRUE;
 }
 
-void ReleaseAllBitmaps()
-{
-    std::vector<ULONG> handles;
-    Bitmaps().ForEach([&](ULONG handle, Bitmap *) { handles.push_back(handle); });
-    for (ULONG handle : handles) {
-        delete Bitmaps().Find(handle);
-        Bitmaps().Remove(handle);
-    }
-}

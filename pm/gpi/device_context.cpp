@@ -3,9 +3,6 @@
 #include "presentation_space.h"
 
 #include <new>
-#include <vector>
-
-namespace {
 
 // Never destroyed, so that handles can still be closed during static destruction.
 HandleTable<DeviceContext> &DeviceContexts()
@@ -13,8 +10,6 @@ HandleTable<DeviceContext> &DeviceContexts()
     static HandleTable<DeviceContext> *table = new HandleTable<DeviceContext>(0x20000001);
     return *table;
 }
-
-}  // namespace
 
 DeviceContext *FindDeviceContext(HDC hdc)
 {
@@ -43,14 +38,4 @@ HMODULE APIENTRY DevCloseDC(HDC hdc)
     DeviceContexts().Remove(hdc);
     delete dc;
     return 1;
-}
-
-void ReleaseAllDeviceContexts()
-{
-    std::vector<ULONG> handles;
-    DeviceContexts().ForEach([&](ULONG handle, DeviceContext *) { handles.push_back(handle); });
-    for (ULONG handle : handles) {
-        delete DeviceContexts().Find(handle);
-        DeviceContexts().Remove(handle);
-    }
 }

@@ -4,7 +4,6 @@
 #include "pm_gpi.h"
 
 #include <new>
-#include <vector>
 
 namespace {
 
@@ -14,17 +13,6 @@ HandleTable<PresentationSpace> &PresentationSpaces()
     static HandleTable<PresentationSpace> *table =
         new HandleTable<PresentationSpace>(0x30000001);
     return *table;
-}
-
-void DeselectBitmap(PresentationSpace &ps)
-{
-    if (Bitmap *bitmap = FindBitmap(ps.bitmap)) {
-        if (bitmap->selectedIn == ps.handle)
-            bitmap->selectedIn = 0;
-    }
-    ps.bitmap = 0;
-    ps.target = nullptr;
-    ps.clip.Clear();
 }
 
 void DestroyPresentationSpace(PresentationSpace *ps)
@@ -100,12 +88,7 @@ void DestroyWindowPresentationSpace(HPS hps)
 
 void ReleaseAllGraphics()
 {
-    std::vector<ULONG> handles;
-    PresentationSpaces().ForEach([&](ULONG handle, PresentationSpace *) { handles.push_back(handle); });
-    for (ULONG handle : handles) {
-        delete PresentationSpaces().Find(handle);
-        PresentationSpaces().Remove(handle);
-    }
-    ReleaseAllBitmaps();
-    ReleaseAllDeviceContexts();
+    PresentationSpaces().DeleteAll();
+    Bitmaps().DeleteAll();
+    DeviceContexts().DeleteAll();
 }

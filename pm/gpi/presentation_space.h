@@ -7,6 +7,7 @@
 #ifndef PM_PRESENTATION_SPACE_H
 #define PM_PRESENTATION_SPACE_H
 
+#include "handle_table.h"
 #include "pm_types.h"
 #include "region.h"
 #include "surface.h"
@@ -63,8 +64,10 @@ void DestroyWindowPresentationSpace(HPS hps);
 void ReleaseAllGraphics();
 
 // Shared between the graphics files of the layer.
-void ReleaseAllBitmaps();
-void ReleaseAllDeviceContexts();
+HandleTable<Bitmap> &Bitmaps();
+HandleTable<DeviceContext> &DeviceContexts();
+// Leaves a presentation space with no bitmap and nothing to draw on.
+void DeselectBitmap(PresentationSpace &ps);
 // Sets rows of the bitmap as GpiSetBitmapBits does for the bitmap selected in a
 // presentation space.
 LONG SetBitmapRows(Bitmap &bitmap, LONG scanStart, LONG scans, const BYTE *buffer,
