@@ -1,4 +1,5 @@
 // Push buttons: clicked with the pointer, or with Space or Enter while focused.
+#include "control_pointer.h"
 #include "controls.h"
 #include "look.h"
 #include "painter.h"
@@ -77,18 +78,15 @@ MRESULT EXPENTRY ButtonWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         SetPressed(hwnd, s, true);
         return MRFROMLONG(TRUE);
     case WM_MOUSEMOVE:
-        if (s->tracking) {
-            LONG x = SHORT(SHORT1FROMMP(mp1)), y = SHORT(SHORT2FROMMP(mp1));
-            SetPressed(hwnd, s, x >= 0 && y >= 0 && x < w->cx && y < w->cy);
-        }
+        if (s->tracking)
+            SetPressed(hwnd, s, PointerInside(hwnd, mp1));
         return MRFROMLONG(TRUE);
     case WM_BUTTON1UP:
         if (s->tracking) {
-            LONG x = SHORT(SHORT1FROMMP(mp1)), y = SHORT(SHORT2FROMMP(mp1));
             s->tracking = false;
             WinSetCapture(HWND_DESKTOP, 0);
             SetPressed(hwnd, s, false);
-            if (x >= 0 && y >= 0 && x < w->cx && y < w->cy)
+            if (PointerInside(hwnd, mp1))
                 Click(w);
         }
         return MRFROMLONG(TRUE);

@@ -1,5 +1,6 @@
 // Menus: the system-menu button of a frame (MS_TITLEBUTTON), which owns its
 // pull-down, and the pull-down itself, a popup child of the desktop.
+#include "control_pointer.h"
 #include "controls.h"
 #include "frame_control.h"
 #include "look.h"
@@ -82,11 +83,11 @@ RECTL EntryRect(const Window *w, const MenuState *m, int index)
     return RECTL{kMenuBorder, top - EntryHeight(m->items[size_t(index)]), w->cx - kMenuBorder, top};
 }
 
-int EntryAt(const Window *w, const MenuState *m, LONG x, LONG y)
+int EntryAt(const Window *w, const MenuState *m, POINTL at)
 {
     for (size_t i = 0; i < m->items.size(); ++i) {
-        RECTL r = EntryRect(w, m, int(i));
-        if (x >= r.xLeft && x < r.xRight && y >= r.yBottom && y < r.yTop)
+        const RECTL r = EntryRect(w, m, int(i));
+        if (WinPtInRect(0, &r, &at))
             return int(i);
     }
     return -1;
@@ -486,21 +487,20 @@ void PullDownKey(HWND hwnd, MenuState *m, MPARAM mp1, MPARAM mp2)
 
 MRESULT PullDownMessage(HWND hwnd, Window *w, MenuState *m, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
-    const LONG x = SHORT(SHORT1FROMMP(mp1)), y = SHORT(SHORT2FROMMP(mp1));
     switch (msg) {
     case WM_PAINT:
         PaintPullDown(hwnd, w, m);
         return 0;
     case WM_MOUSEMOVE:
-        if (int i = EntryAt(w, m, x, y); i >= 0 && Selectable(m->items[size_t(i)]))
+        if (int i = EntryAt(w, m, PointerOf(mp1)); i >= 0 && Selectable(m->items[size_t(i)]))
             Highlight(hwnd, m, i);
         return MRFROMLONG(TRUE);
     case WM_BUTTON1DOWN:
-        if (x < 0 || y < 0 || x >= w->cx || y >= w->cy)
+        if (!PointerInside(hwnd, mp1))
             ClosePullDown(hwnd);
         return MRFROMLONG(TRUE);
     case WM_BUTTON1UP:
-        if (int i = EntryAt(w, m, x, y); i >= 0)
+        if (int i = EntryAt(w, m, PointerOf(mp1)); i >= 0)
             Choose(hwnd, i, true);
         return MRFROMLONG(TRUE);
     case WM_CHAR:

@@ -1,5 +1,6 @@
 // Scroll bars: two arrows, the trough and a slider whose size shows the visible
 // part. Clicks are reported to the owner as WM_VSCROLL or WM_HSCROLL.
+#include "control_pointer.h"
 #include "controls.h"
 #include "look.h"
 #include "painter.h"
@@ -114,8 +115,8 @@ MRESULT EXPENTRY ScrollBarWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp
         WinInvalidateRect(hwnd, nullptr, FALSE);
         return MRFROMLONG(TRUE);
     case WM_BUTTON1DOWN: {
-        LONG x = SHORT(SHORT1FROMMP(mp1)), y = SHORT(SHORT2FROMMP(mp1));
-        LONG along = Vertical(w) ? w->cy - 1 - y : x;
+        const POINTL at = PointerOf(mp1);
+        LONG along = Vertical(w) ? w->cy - 1 - at.y : at.x;
         LONG length, arrow, start, end;
         Metrics(w, &length, &arrow);
         Slider(w, s, &start, &end);

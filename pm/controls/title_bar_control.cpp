@@ -1,5 +1,6 @@
 // The title bar: the frame's title, in the active or inactive colours, and the
 // handle by which the user moves the frame.
+#include "control_pointer.h"
 #include "controls.h"
 #include "frame_control.h"
 #include "layer_state.h"
@@ -19,8 +20,9 @@ void PointerOnDesktop(Window *w, MPARAM mp1, LONG *x, LONG *y)
 {
     LONG ox, oy;
     WindowOriginOnDesktop(w, &ox, &oy);
-    *x = ox + SHORT(SHORT1FROMMP(mp1));
-    *y = oy + SHORT(SHORT2FROMMP(mp1));
+    const POINTL at = PointerOf(mp1);
+    *x = ox + at.x;
+    *y = oy + at.y;
 }
 
 std::string FirstLine(const std::string &text)

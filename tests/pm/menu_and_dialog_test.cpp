@@ -256,6 +256,35 @@ TEST_F(MessageBoxTest, ModalBoxIsDismissedByEnterSpaceEscapeOrOk)
     }
 }
 
+TEST_F(MessageBoxTest, OkReleasedOffTheButtonDoesNotAnswer)
+{
+    int waits = 0;
+    bool shownAfterRelease = false;
+    display.SetIdleHandler([&]() {
+        HWND ok = WinWindowFromID(WinWindowFromID(BoxFrame(), FID_CLIENT), MBID_OK);
+        RECTL r = DesktopRectOf(ok);
+        const LONG x = (r.xLeft + r.xRight) / 2, y = (r.yBottom + r.yTop) / 2;
+        switch (++waits) {
+        case 1:
+            display.PressButton(x, y);
+            display.MovePointer(r.xRight + 3, y);
+            display.ReleaseButton(r.xRight + 3, y);
+            return true;
+        case 2:
+            shownAfterRelease = BoxFrame() != 0;
+            display.Click(x, y);
+            return true;
+        default:
+            return false;
+        }
+    });
+    ULONG result = WinMessageBox(HWND_DESKTOP, client, "text", "Caption", 0, MB_OK);
+    display.SetIdleHandler(nullptr);
+    EXPECT_EQ(result, ULONG(MBID_OK));
+    EXPECT_TRUE(shownAfterRelease);
+    EXPECT_EQ(waits, 2);
+}
+
 TEST_F(MessageBoxTest, QuitDuringTheBoxEndsItAndReachesTheOuterLoop)
 {
     WinPostMsg(0, WM_QUIT, 0, 0);
