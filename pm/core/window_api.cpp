@@ -236,92 +236,155 @@ HWND APIENTRY WinWindowFromID(HWND hwndParent, ULONG id)
     return c ? c->handle : 0;
 }
 
-BOOL APIENTRY WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy,
-                              ULONG fl)
+namespace {
+
+// A placement in progress: the window as it was, and what has changed since.
+struct Placement {
+    HWND hwnd;
+    HWND insertBehind;
+    ULONG fl;
+    Window *parent;
+    RECTL oldRect;   // in the parent
+    LONG oldCx, oldCy;
+    bool wasVisible;
+    bool sized = false;
+    bool moved = false;
+    bool reordered = false;
+    bool shown = false;
+    bool hidden = false;
+};
+
+Window *WindowToPlace(HWND hwnd)
 {
     Window *w = FindWindow(hwnd);
-    if (!w || w == DesktopWindow())
-        return FALSE;
-    Window *parent = w->parent;
-    const RECTL oldRect = RectInParent(w);
-    const LONG oldCx = w->cx, oldCy = w->cy;
-    const bool wasVisible = w->IsVisible();
+    return w && w != DesktopWindow() ? w : nullptr;
+}
 
-    if (fl & SWP_SIZE) {
+Placement StartPlacement(Window *w, HWND insertBehind, ULONG fl)
+{
+    const RECTL oldRect = RectInParent(w);
+    return Placement{w->handle, insertBehind, fl, w->parent, oldRect, w->cx, w->cy, w->IsVisible()};
+}
+
+void MoveAndSize(Window *w, LONG x, LONG y, LONG cx, LONG cy, Placement &p)
+{
+    if (p.fl & SWP_SIZE) {
         w->cx = cx;
         w->cy = cy;
     }
-    if (fl & SWP_MOVE) {
+    if (p.fl & SWP_MOVE) {
         w->x = x;
         w->y = y;
     }
-    const bool sized = w->cx != oldCx || w->cy != oldCy;
-    const bool moved = w->x != oldRect.xLeft || w->y != oldRect.yBottom;
-    bool reordered = false;
-    if ((fl & SWP_ZORDER) && parent) {
-        auto &s = parent->children;
-        size_t before = size_t(std::find(s.begin(), s.end(), w) - s.begin());
-        Unlink(w);
-        LinkBehind(w, hwndInsertBehind ? hwndInsertBehind : HWND_TOP);
-        reordered = size_t(std::find(s.begin(), s.end(), w) - s.begin()) != before;
-    }
-    if (fl & SWP_SHOW)
+    p.sized = w->cx != p.oldCx || w->cy != p.oldCy;
+    p.moved = w->x != p.oldRect.xLeft || w->y != p.oldRect.yBottom;
+}
+
+void Reorder(Window *w, Placement &p)
+{
+    if (!(p.fl & SWP_ZORDER) || !p.parent)
+        return;
+    auto &s = p.parent->children;
+    size_t before = size_t(std::find(s.begin(), s.end(), w) - s.begin());
+    Unlink(w);
+    LinkBehind(w, p.insertBehind ? p.insertBehind : HWND_TOP);
+    p.reordered = size_t(std::find(s.begin(), s.end(), w) - s.begin()) != before;
+}
+
+void ShowOrHide(Window *w, Placement &p)
+{
+    if (p.fl & SWP_SHOW)
         w->style |= WS_VISIBLE;
-    if (fl & SWP_HIDE)
+    if (p.fl & SWP_HIDE)
         w->style &= ~WS_VISIBLE;
-    const bool shown = !wasVisible && w->IsVisible();
-    const bool hidden = wasVisible && !w->IsVisible();
+    p.shown = !p.wasVisible && w->IsVisible();
+    p.hidden = p.wasVisible && !w->IsVisible();
+}
 
-    if (w->top) {
-        if (sized) {
-            AllocateSurface(w);
-            InvalidateWholeWindow(w);
-        }
-        if (sized || moved)
-            DriverSetRect(w);
+// A top-level window gets a surface of its new size before it hears of it.
+void ResizeTopLevel(Window *w, const Placement &p)
+{
+    if (!w->top)
+        return;
+    if (p.sized) {
+        AllocateSurface(w);
+        InvalidateWholeWindow(w);
     }
-    if (sized)
-        WinSendMsg(hwnd, WM_SIZE, MPFROM2SHORT(oldCx, oldCy), MPFROM2SHORT(w->cx, w->cy));
-    if (!(w = FindWindow(hwnd)))
-        return TRUE;
+    if (p.sized || p.moved)
+        DriverSetRect(w);
+}
 
-    if (w->top) {
-        if (shown) {
-            DriverShow(w, true);
+void ShowTopLevel(Window *w, const Placement &p)
+{
+    if (p.shown) {
+        DriverShow(w, true);
+        InvalidateWholeWindow(w);
+    } else if (p.hidden) {
+        DriverShow(w, false);
+        if (Layer().active == p.hwnd)
+            Layer().active = 0;
+    }
+    if ((p.fl & SWP_ZORDER) && w->IsVisible() && (p.insertBehind == HWND_TOP || p.insertBehind == 0))
+        DriverRaise(w, (p.fl & SWP_ACTIVATE) != 0);
+}
+
+// A child repaints what it left of its parent and what of itself is new.
+void RepaintChild(Window *w, const Placement &p)
+{
+    const RECTL newRect = RectInParent(w);
+    if (p.wasVisible && (p.hidden || p.moved || p.sized)) {
+        Region vacated(p.oldRect);
+        if (!p.hidden)
+            vacated.Subtract(newRect);
+        for (const RECTL &r : vacated.Rects())
+            ExposeInParent(p.parent, r);
+    }
+    if (!w->IsVisible())
+        return;
+    if (p.shown || p.moved || p.reordered) {
+        InvalidateWholeWindow(w);
+    } else if (p.sized) {
+        if (w->windowClass && (w->windowClass->style & CS_SIZEREDRAW)) {
             InvalidateWholeWindow(w);
-        } else if (hidden) {
-            DriverShow(w, false);
-            if (Layer().active == hwnd)
-                Layer().active = 0;
-        }
-        if ((fl & SWP_ZORDER) && w->IsVisible() &&
-            (hwndInsertBehind == HWND_TOP || hwndInsertBehind == 0))
-            DriverRaise(w, (fl & SWP_ACTIVATE) != 0);
-    } else if (!(fl & SWP_NOREDRAW)) {
-        const RECTL newRect = RectInParent(w);
-        if (wasVisible && (hidden || moved || sized)) {
-            Region vacated(oldRect);
-            if (!hidden)
-                vacated.Subtract(newRect);
-            for (const RECTL &r : vacated.Rects())
-                ExposeInParent(parent, r);
-        }
-        if (w->IsVisible() && (shown || moved || reordered))
-            InvalidateWholeWindow(w);
-        else if (w->IsVisible() && sized) {
-            if (w->windowClass && (w->windowClass->style & CS_SIZEREDRAW)) {
-                InvalidateWholeWindow(w);
-            } else {
-                Region grown(w->Rect());
-                grown.Subtract(RECTL{0, 0, oldCx, oldCy});
-                InvalidateWindow(w, grown, true);
-            }
+        } else {
+            Region grown(w->Rect());
+            grown.Subtract(RECTL{0, 0, p.oldCx, p.oldCy});
+            InvalidateWindow(w, grown, true);
         }
     }
-    if ((fl & SWP_ACTIVATE) && w->IsVisible()) {
+}
+
+void ActivateIfAsked(Window *w, const Placement &p)
+{
+    if ((p.fl & SWP_ACTIVATE) && w->IsVisible()) {
         if (Window *top = TopLevelOf(w))
             ActivateTopLevel(top, false);
     }
+}
+
+}  // namespace
+
+BOOL APIENTRY WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy,
+                              ULONG fl)
+{
+    Window *w = WindowToPlace(hwnd);
+    if (!w)
+        return FALSE;
+    Placement p = StartPlacement(w, hwndInsertBehind, fl);
+    MoveAndSize(w, x, y, cx, cy, p);
+    Reorder(w, p);
+    ShowOrHide(w, p);
+    ResizeTopLevel(w, p);
+    if (p.sized)
+        WinSendMsg(hwnd, WM_SIZE, MPFROM2SHORT(p.oldCx, p.oldCy), MPFROM2SHORT(w->cx, w->cy));
+    // WM_SIZE may have destroyed the window.
+    if (!(w = FindWindow(hwnd)))
+        return TRUE;
+    if (w->top)
+        ShowTopLevel(w, p);
+    else if (!(fl & SWP_NOREDRAW))
+        RepaintChild(w, p);
+    ActivateIfAsked(w, p);
     return TRUE;
 }
 
