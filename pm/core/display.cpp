@@ -28,6 +28,18 @@ const char *PmProgramWindowClass() { return programWindowClass.c_str(); }
 
 static const DisplayDriver *Driver() { return Layer().driver; }
 
+void QueryScreenSize()
+{
+    LayerState &layer = Layer();
+    LONG cx = 0, cy = 0;
+    if (layer.driver && layer.driver->screenSize)
+        layer.driver->screenSize(&cx, &cy);
+    layer.screenCx = cx;
+    layer.screenCy = cy;
+    DesktopWindow()->cx = cx;
+    DesktopWindow()->cy = cy;
+}
+
 void DriverCreateWindow(Window *w)
 {
     const DisplayDriver *d = Driver();

@@ -72,6 +72,7 @@ void QueryScreenSize();
 
 // Keeps a PMERR_ code for WinGetLastError.
 void RecordError(USHORT code);
+void ClearLastError();
 
 // Tears everything down: windows, queue, graphics, strings, the driver.
 void ResetLayer();
