@@ -2,7 +2,7 @@
 // its string in one heap block.
 #include "pm_drag.h"
 
-#include "drag_support.h"
+#include "string_handles.h"
 
 #include <cstdlib>
 #include <cstring>

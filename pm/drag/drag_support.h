@@ -1,11 +1,12 @@
-// The drag part's own helpers: the drag information of a file drag, string
-// handles read in place, and the rendering-mechanism parser on its own so that
+// The drag part's own helpers: the drag information of a file drag and the
+// rendering-mechanism parser on its own so that
 // it can be exercised without string handles.
 #ifndef PM_DRAG_SUPPORT_H
 #define PM_DRAG_SUPPORT_H
 
 #include "drag_offer.h"
 #include "pm_drag.h"
+#include "string_handles.h"
 
 #include <string>
 #include <string_view>
@@ -16,12 +17,6 @@
 // Splits at the last '/'; the container keeps that '/', so container + name is
 // the path again. A path without '/' has an empty container.
 void PmSplitPath(const std::string &path, std::string &container, std::string &name);
-
-// A string handle for text up to its first NUL, as DrgAddStrHandle would make
-// from a NUL-terminated copy of it.
-HSTR PmAddStrHandle(std::string_view text);
-// The string a handle holds, read in place; empty for an unknown handle.
-const char *PmStrHandleText(HSTR hstr);
 
 // One item per PmDragItemSpec, each with its own string handles for the type, the
 // rendering mechanisms and formats, the container and the source name. The
