@@ -1,5 +1,6 @@
 // Window titles as window managers read them: _NET_WM_NAME in UTF-8, and
-// WM_NAME and WM_ICON_NAME for those that read only those.
+// WM_NAME and WM_ICON_NAME for those that read only those; and the class
+// they list a window under.
 // gtest before Xlib, whose macros (None, Bool) clash with its names.
 #include <gtest/gtest.h>
 
@@ -75,6 +76,22 @@ TEST(X11Title, WmNameReadsBackAsTheTitle)
             }
         }
     }
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+}
+
+TEST(X11Title, WmClassIsTheLayersOwnForAProgramThatGivesNoName)
+{
+    VirtualScreen screen(Desktops().front());
+    ASSERT_TRUE(screen.Ready());
+    Display *dpy = screen.display();
+    const pid_t child = StartTitledFrames(screen.Name(), {"unnamed"});
+    ASSERT_GT(child, 0);
+    Window frame = WaitForWindowOf(dpy, child, [&](Window w) {
+        return StringProperty(dpy, w, "_NET_WM_NAME") == "unnamed";
+    });
+    ASSERT_NE(frame, None);
+    EXPECT_EQ(StringProperty(dpy, frame, "WM_CLASS"), std::string("pm\0Pm\0", 6));
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
 }
