@@ -2,8 +2,8 @@
 #include "layer_state.h"
 #include "pm.h"
 #include "pointer_images.h"
-#include "presentation_space.h"
 #include "window.h"
+#include "window_graphics.h"
 
 namespace {
 constexpr HAB kAnchorBlock = 0x00000101;
@@ -41,7 +41,8 @@ void ResetLayer()
     for (Window *w : tops)
         WinDestroyWindow(w->handle);
     BuryDestroyedWindows();
-    ReleaseAllGraphics();
+    if (InstalledWindowGraphics().releaseAll)
+        InstalledWindowGraphics().releaseAll();
     ReleaseAllPointers();
     const DisplayDriver *driver = Layer().driver;
     Layer() = LayerState();

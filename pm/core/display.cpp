@@ -28,6 +28,12 @@ const char *PmProgramWindowClass() { return programWindowClass.c_str(); }
 
 static const DisplayDriver *Driver() { return Layer().driver; }
 
+static WindowPixels PixelsOf(const TopLevelState &top)
+{
+    const WindowGraphics &graphics = InstalledWindowGraphics();
+    return top.surface && graphics.pixelsOf ? graphics.pixelsOf(top.surface) : WindowPixels{};
+}
+
 void QueryScreenSize()
 {
     LayerState &layer = Layer();
@@ -120,11 +126,12 @@ void FlushDisplay()
         TopLevelState *top = w->top.get();
         if (!top || top->dirty.IsEmpty())
             continue;
-        top->dirty.IntersectWith(RECTL{0, 0, top->surface.Width(), top->surface.Height()});
+        WindowPixels pixels = PixelsOf(*top);
+        top->dirty.IntersectWith(RECTL{0, 0, pixels.width, pixels.height});
         if (d && d->present && top->driverWindow && w->IsVisible() && !top->dirty.IsEmpty()) {
             RECTL bounds = top->dirty.Bounds();
-            d->present(top->driverWindow, top->surface.Data(), top->surface.Width(),
-                       top->surface.Height(), top->surface.Stride(), &bounds);
+            d->present(top->driverWindow, pixels.data, pixels.width, pixels.height, pixels.stride,
+                       &bounds);
         }
         top->dirty.Clear();
     }

@@ -1,19 +1,24 @@
 // Update regions, WinBeginPaint/WinEndPaint and window presentation spaces.
 #include "layer_state.h"
 #include "pm.h"
-#include "presentation_space.h"
 #include "window.h"
+#include "window_graphics.h"
 
 namespace {
+
+const WindowGraphics *installedGraphics = nullptr;
 
 HPS OpenWindowPs(Window *w, const Region &clip)
 {
     Window *top = TopLevelOf(w);
     if (!top || !top->top)
         return 0;
+    const WindowGraphics &graphics = InstalledWindowGraphics();
+    if (!graphics.openWindowPs)
+        return 0;
     LONG ox, oy;
     WindowOriginInTopLevel(w, &ox, &oy);
-    HPS hps = CreateWindowPresentationSpace(w->handle, &top->top->surface, ox, oy, clip);
+    HPS hps = graphics.openWindowPs(w->handle, top->top->surface, ox, oy, clip);
     if (hps)
         Layer().openPaints[hps] = OpenPaint{w->handle, clip};
     return hps;
@@ -28,11 +33,20 @@ BOOL CloseWindowPs(HPS hps)
         if (Window *top = TopLevelOf(w))
             MarkDirty(top, it->second.region);
     Layer().openPaints.erase(it);
-    DestroyWindowPresentationSpace(hps);
+    if (InstalledWindowGraphics().closeWindowPs)
+        InstalledWindowGraphics().closeWindowPs(hps);
     return TRUE;
 }
 
 }  // namespace
+
+void PmInstallWindowGraphics(const WindowGraphics *graphics) { installedGraphics = graphics; }
+
+const WindowGraphics &InstalledWindowGraphics()
+{
+    static const WindowGraphics none{};
+    return installedGraphics ? *installedGraphics : none;
+}
 
 void InvalidateWindow(Window *w, const Region &region, bool includeChildren)
 {

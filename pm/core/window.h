@@ -6,7 +6,7 @@
 #include "layer_state.h"
 #include "pm_win.h"
 #include "region.h"
-#include "surface.h"
+#include "window_graphics.h"
 
 #include <memory>
 #include <string>
@@ -19,10 +19,15 @@ struct ControlState {
 
 // What a top-level window (a child of the desktop) has besides its record.
 struct TopLevelState {
+    TopLevelState() = default;
+    ~TopLevelState();
+    TopLevelState(const TopLevelState &) = delete;
+    TopLevelState &operator=(const TopLevelState &) = delete;
+
     PmWindowInfo info{PmWindowFrame, 0, FALSE};
     const PmIconImage *icon = nullptr;
     void *driverWindow = nullptr;   // made when the window is first shown
-    Surface surface;
+    WindowSurface *surface = nullptr;   // null when the graphics gave none
     Region dirty;   // window coordinates, still to be presented
 };
 

@@ -62,8 +62,11 @@ void AllocateSurface(Window *w)
 {
     if (!w->top)
         return;
-    if (!w->top->surface.Allocate(std::max<LONG>(w->cx, 0), std::max<LONG>(w->cy, 0), kUndrawnPixel))
-        w->top->surface.Release();
+    const WindowGraphics &graphics = InstalledWindowGraphics();
+    if (!w->top->surface && graphics.createSurface)
+        w->top->surface = graphics.createSurface();
+    if (w->top->surface && graphics.sizeSurface)
+        graphics.sizeSurface(w->top->surface, std::max<LONG>(w->cx, 0), std::max<LONG>(w->cy, 0));
     w->top->dirty.Clear();
 }
 
@@ -85,6 +88,12 @@ void DestroyTree(Window *w)
 }
 
 }  // namespace
+
+TopLevelState::~TopLevelState()
+{
+    if (surface && InstalledWindowGraphics().destroySurface)
+        InstalledWindowGraphics().destroySurface(surface);
+}
 
 HWND APIENTRY WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, LONG x,
                               LONG y, LONG cx, LONG cy, HWND hwndOwner, HWND hwndInsertBehind,

@@ -63,6 +63,10 @@ void DestroyWindowPresentationSpace(HPS hps);
 // Drops every device context, presentation space and bitmap (WinTerminate).
 void ReleaseAllGraphics();
 
+struct WindowGraphics;
+// What the window system paints windows through.
+const WindowGraphics *GpiWindowGraphics();
+
 // Shared between the graphics files of the layer.
 HandleTable<Bitmap> &Bitmaps();
 HandleTable<DeviceContext> &DeviceContexts();
