@@ -29,4 +29,12 @@ for f in app/* image/*; do
     done
 done | grep . && failed=1
 
+# The window system reaches the graphics only through the calls they install.
+for f in pm/core/*; do
+    grep -oE '^#[[:space:]]*include[[:space:]]*"[^"]+"' "$f" | sed 's/.*"\(.*\)"/\1/' | while IFS= read -r name; do
+        case "$name" in */*) echo "$f: includes $name by a path"; continue ;; esac
+        [ -e "pm/core/$name" ] || [ ! -e "pm/gpi/$name" ] || echo "$f: includes $name of pm/gpi"
+    done
+done | grep . && failed=1
+
 exit $failed
