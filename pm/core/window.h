@@ -52,6 +52,15 @@ struct Window {
     RECTL Rect() const { return RECTL{0, 0, cx, cy}; }
 };
 
+// A preregistered class (WC_FRAME, ...), recorded at static initialisation by
+// the part that implements it. Its name is "#" and the atom's number.
+struct SystemClassRegistration {
+    SystemClassRegistration(PCSZ atomName, PFNWP proc, ULONG style, void (*closeRequest)(HWND) = nullptr);
+    ULONG atom;
+    WindowClass windowClass;
+    const SystemClassRegistration *next;
+};
+
 const WindowClass *FindWindowClass(PCSZ name);
 Window *FindWindow(HWND hwnd);
 // Destroyed windows stay allocated until no window procedure is running, since

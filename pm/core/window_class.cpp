@@ -1,32 +1,36 @@
-// Window classes: the program's own and the preregistered controls.
-#include "controls.h"
+// Window classes: the program's own and the preregistered ones.
 #include "layer_state.h"
 #include "window.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
 
+const SystemClassRegistration *firstSystemClass = nullptr;
+
 const WindowClass *Preregistered(uintptr_t atom)
 {
-    static const WindowClass classes[] = {
-        {"#1", FrameWindowProc, CS_FRAME | CS_CLIPCHILDREN, 0, FrameCloseRequest},
-        {"#2", nullptr, 0, 0},
-        {"#3", ButtonWindowProc, 0, 0},
-        {"#4", MenuWindowProc, CS_SAVEBITS, 0, MenuCloseRequest},
-        {"#5", StaticWindowProc, 0, 0},
-        {"#6", nullptr, 0, 0},
-        {"#7", nullptr, 0, 0},
-        {"#8", ScrollBarWindowProc, CS_SIZEREDRAW, 0},
-        {"#9", TitleBarWindowProc, CS_SIZEREDRAW, 0},
-    };
-    ULONG index = ULONG(atom & 0xffff);
-    if (index < 1 || index > sizeof classes / sizeof classes[0] || !classes[index - 1].proc)
-        return nullptr;
-    return &classes[index - 1];
+    for (const SystemClassRegistration *r = firstSystemClass; r; r = r->next)
+        if (r->atom == ULONG(atom & 0xffff))
+            return &r->windowClass;
+    return nullptr;
 }
 
 }  // namespace
+
+SystemClassRegistration::SystemClassRegistration(PCSZ atomName, PFNWP proc, ULONG style,
+                                                 void (*closeRequest)(HWND))
+    : atom(ULONG(reinterpret_cast<uintptr_t>(atomName) & 0xffff)), next(firstSystemClass)
+{
+    char name[12];
+    std::snprintf(name, sizeof name, "#%lu", static_cast<unsigned long>(atom));
+    windowClass.name = name;
+    windowClass.proc = proc;
+    windowClass.style = style;
+    windowClass.closeRequest = closeRequest;
+    firstSystemClass = this;
+}
 
 const WindowClass *FindWindowClass(PCSZ name)
 {

@@ -29,11 +29,14 @@ for f in app/* image/*; do
     done
 done | grep . && failed=1
 
-# The window system reaches the graphics only through the calls they install.
+# The window system sees only itself and pm/include: it reaches the graphics
+# through the calls they install and the controls through the classes they
+# record with it.
 for f in pm/core/*; do
     grep -oE '^#[[:space:]]*include[[:space:]]*"[^"]+"' "$f" | sed 's/.*"\(.*\)"/\1/' | while IFS= read -r name; do
         case "$name" in */*) echo "$f: includes $name by a path"; continue ;; esac
-        [ -e "pm/core/$name" ] || [ ! -e "pm/gpi/$name" ] || echo "$f: includes $name of pm/gpi"
+        [ -e "pm/core/$name" ] || [ -e "pm/include/$name" ] ||
+            echo "$f: includes $name, which is not in pm/core or pm/include"
     done
 done | grep . && failed=1
 
