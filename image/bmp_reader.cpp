@@ -6,8 +6,12 @@
 #include "pm_memory.h"
 
 #include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -57,9 +61,9 @@ void PutLe16(BYTE *p, USHORT v)
     p[1] = (BYTE)(v >> 8);
 }
 
-// Rewrites the info header in the 78-byte buffer to the 64-byte form, leaves
-// the stream at the colour table and returns the size of one table entry.
-ULONG NormaliseInfoHeader(BYTE *buffer, FILE *stream)
+// Rewrites the info header in the 78-byte buffer to the 64-byte form, stores
+// where the colour table starts and returns the size of one table entry.
+ULONG NormaliseInfoHeader(BYTE *buffer, uint64_t *tableOffset)
 {
     BYTE *fix = buffer + kFileHeaderSize;
     const ULONG size = GetLe32(fix);
@@ -76,12 +80,12 @@ ULONG NormaliseInfoHeader(BYTE *buffer, FILE *stream)
         PutLe16(fix + 14, bitCount);
         // Wraps for absurd sizes; the reader refuses those before using it.
         PutLe32(fix + 20, BitmapStride(bitCount, planes, cx) * cy);
-        fseek(stream, (long)(kFileHeaderSize + kCoreHeaderSize), SEEK_SET);
+        *tableOffset = kFileHeaderSize + kCoreHeaderSize;
         entrySize = 3;
     } else {
         if (size < kHeader2Size)
             memset(fix + size, 0, kHeader2Size - size);
-        fseek(stream, (long)(kFileHeaderSize + (uint64_t)size), SEEK_SET);
+        *tableOffset = kFileHeaderSize + (uint64_t)size;
     }
     PutLe32(fix, kHeader2Size);
     return entrySize;
@@ -105,39 +109,72 @@ void ExpandCoreColourTable(PBITMAPINFO2 info, ULONG entries, ULONG entrySize)
     }
 }
 
-// Reads up to size bytes, zero-filling whatever the file does not supply.
-void ReadZeroFilled(BYTE *dest, size_t size, FILE *stream)
+// Reads up to size bytes from offset on, as far as the file goes, and returns
+// how many it got.
+size_t ReadAt(int fd, BYTE *dest, size_t size, uint64_t offset)
 {
-    const size_t got = fread(dest, 1, size, stream);
-    if (got < size)
-        memset(dest + got, 0, size - got);
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(fd, dest + got, size - got, (off_t)(offset + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += (size_t)n;
+    }
+    return got;
 }
 
-uint64_t FileSize(FILE *stream)
+// For heap blocks, which hold whatever was freed there before.
+void ReadZeroFilled(BYTE *dest, size_t size, int fd, uint64_t offset)
+{
+    const size_t got = ReadAt(fd, dest, size, offset);
+    memset(dest + got, 0, size - got);
+}
+
+// Reads rows stored top row first straight into their places bottom row
+// first, a batch of rows a call, as far as the file goes; returns how many
+// bytes it got.
+size_t ReadRowsReversed(int fd, BYTE *pixels, size_t stride, size_t rows, uint64_t offset)
+{
+    if (stride == 0)
+        return 0;
+    struct iovec batch[IOV_MAX];
+    size_t row = 0;
+    size_t within = 0; // bytes of that row read by a call that stopped inside it
+    while (row < rows) {
+        int count = 0;
+        for (size_t r = row; r < rows && count < IOV_MAX; r++, count++) {
+            const size_t skip = r == row ? within : 0;
+            batch[count].iov_base = pixels + (rows - 1 - r) * stride + skip;
+            batch[count].iov_len = stride - skip;
+        }
+        const ssize_t n = preadv(fd, batch, count, (off_t)offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        offset += (uint64_t)n;
+        within += (size_t)n;
+        row += within / stride;
+        within %= stride;
+    }
+    return row * stride + within;
+}
+
+uint64_t FileSize(int fd)
 {
     struct stat st;
-    if (fstat(fileno(stream), &st) != 0 || st.st_size < 0)
+    if (fstat(fd, &st) != 0 || st.st_size < 0)
         return 0;
     return (uint64_t)st.st_size;
-}
-
-void FlipRows(BYTE *pixels, ULONG stride, ULONG rows)
-{
-    if (rows < 2)
-        return;
-    BYTE *low = pixels;
-    BYTE *high = pixels + (size_t)stride * (rows - 1);
-    while (low < high) {
-        std::swap_ranges(low, low + stride, high);
-        low += stride;
-        high -= stride;
-    }
 }
 
 // What the headers say the picture needs, worked out before anything is
 // allocated for it.
 struct BmpLayout {
     ULONG offBits;
+    uint64_t tableOffset;
     ULONG fileHeaderSize;
     ULONG entrySize;
     ULONG entries;
@@ -149,15 +186,16 @@ struct BmpLayout {
 
 // Reads both headers from the 78-byte buffer into header and attrs; false when
 // the picture is refused.
-bool ReadLayout(BYTE *buffer, FILE *stream, ImageAttributes *attrs, PBITMAPINFOHEADER2 header,
+bool ReadLayout(BYTE *buffer, int fd, ImageAttributes *attrs, PBITMAPINFOHEADER2 header,
                 BmpLayout *layout)
 {
     BYTE *fix = buffer + kFileHeaderSize;
     layout->offBits = GetLe32(buffer + 10);
     layout->fileHeaderSize = GetLe32(fix);
     layout->entrySize = 4;
+    layout->tableOffset = kFileHeaderSize + kHeader2Size;
     if (layout->fileHeaderSize != kHeader2Size)
-        layout->entrySize = NormaliseInfoHeader(buffer, stream);
+        layout->entrySize = NormaliseInfoHeader(buffer, &layout->tableOffset);
 
     // A negative height marks rows stored top row first; the 12-byte header's
     // 16-bit height is always unsigned.
@@ -192,7 +230,7 @@ bool ReadLayout(BYTE *buffer, FILE *stream, ImageAttributes *attrs, PBITMAPINFOH
 
     layout->stride = BitmapStride(header->cBitCount, header->cPlanes, header->cx);
     const uint64_t imageSize = (uint64_t)layout->stride * header->cy;
-    const uint64_t fileSize = FileSize(stream);
+    const uint64_t fileSize = FileSize(fd);
     const uint64_t backed = fileSize > layout->offBits ? fileSize - layout->offBits : 0;
     const bool strideOverflows = layout->stride == 0 && (uint64_t)depth * header->cx != 0;
     // Only uncompressed rows (bit fields included) can be turned upright.
@@ -218,7 +256,7 @@ bool ReadLayout(BYTE *buffer, FILE *stream, ImageAttributes *attrs, PBITMAPINFOH
 
 // The header followed by the colour table (or the bit-field masks), in the
 // 4-byte entries of the 2.x form.
-PBITMAPINFO2 ReadInfoBlock(const BYTE *buffer, FILE *stream, const BITMAPINFOHEADER2 *header,
+PBITMAPINFO2 ReadInfoBlock(const BYTE *buffer, int fd, const BITMAPINFOHEADER2 *header,
                            const BmpLayout &layout)
 {
     const size_t tableSize = (size_t)layout.entries * 4;
@@ -229,7 +267,7 @@ PBITMAPINFO2 ReadInfoBlock(const BYTE *buffer, FILE *stream, const BITMAPINFOHEA
     memcpy(infoBlock, fix, kHeader2Size);
     infoBlock->cbImage = header->cbImage;
     BYTE *table = (BYTE *)infoBlock + kHeader2Size;
-    ReadZeroFilled(table, tableSize, stream);
+    ReadZeroFilled(table, tableSize, fd, layout.tableOffset);
     if (layout.bitFields && layout.fileHeaderSize >= kMaskedHeaderSize
         && layout.fileHeaderSize != kHeader2Size)
         memcpy(table, fix + kMaskOffset, kMaskCount * 4);
@@ -237,20 +275,36 @@ PBITMAPINFO2 ReadInfoBlock(const BYTE *buffer, FILE *stream, const BITMAPINFOHEA
     return infoBlock;
 }
 
-// The rows as the file stores them, turned upright when stored top row first.
-BYTE *ReadPixels(FILE *stream, const BmpLayout &layout, ULONG rows)
+// Clears what a short file left of the block: the rows after the last one
+// read, bottom-up, or the rows below it when the file is top-down.
+void ClearUnread(BYTE *pixels, const BmpLayout &layout, ULONG rows, size_t got)
 {
-    // One byte at least, so that an empty picture is not mistaken for a
-    // failed allocation.
+    if (!layout.topDown || layout.stride == 0) {
+        memset(pixels + got, 0, (size_t)layout.blockSize - got);
+        return;
+    }
+    const size_t done = got / layout.stride;
+    if (done >= rows)
+        return;
+    const size_t place = (rows - 1 - done) * (size_t)layout.stride;
+    memset(pixels, 0, place);
+    memset(pixels + place + got % layout.stride, 0, layout.stride - got % layout.stride);
+}
+
+// The rows as the file stores them, read straight into the block and turned
+// upright on the way when stored top row first; what the file does not hold
+// is zero.
+BYTE *ReadPixels(int fd, const BmpLayout &layout, ULONG rows)
+{
     BYTE *pixels = (BYTE *)PmAllocateBlock((size_t)layout.blockSize);
     if (pixels == NULL)
         return NULL;
-    if (fseek(stream, (long)layout.offBits, SEEK_SET) == 0)
-        ReadZeroFilled(pixels, (size_t)layout.blockSize, stream);
-    else
-        memset(pixels, 0, (size_t)layout.blockSize);
+    size_t got;
     if (layout.topDown)
-        FlipRows(pixels, layout.stride, rows);
+        got = ReadRowsReversed(fd, pixels, layout.stride, rows, layout.offBits);
+    else
+        got = ReadAt(fd, pixels, (size_t)layout.blockSize, layout.offBits);
+    ClearUnread(pixels, layout, rows, got);
     return pixels;
 }
 
@@ -263,8 +317,8 @@ int ReadBmpFile(ImageAttributes *attrs, const char *path, PBYTE *bits,
     attrs->height = 0;
     if (path == NULL)
         return 0;
-    FILE *stream = OpenPictureFile(path);
-    if (stream == NULL)
+    const int fd = OpenPictureDescriptor(path);
+    if (fd < 0)
         return 0;
 
     // Zeroed so that a file shorter than the two headers reads as zeros.
@@ -273,14 +327,14 @@ int ReadBmpFile(ImageAttributes *attrs, const char *path, PBYTE *bits,
     PBITMAPINFO2 infoBlock = NULL;
     BYTE *pixels = NULL;
     if (buffer != NULL) {
-        (void)fread(buffer, 1, kHeaderBufferSize, stream);
-        if (ReadLayout(buffer, stream, attrs, header, &layout))
-            infoBlock = ReadInfoBlock(buffer, stream, header, layout);
+        (void)ReadAt(fd, buffer, kHeaderBufferSize, 0);
+        if (ReadLayout(buffer, fd, attrs, header, &layout))
+            infoBlock = ReadInfoBlock(buffer, fd, header, layout);
         if (infoBlock != NULL)
-            pixels = ReadPixels(stream, layout, header->cy);
+            pixels = ReadPixels(fd, layout, header->cy);
     }
     free(buffer);
-    fclose(stream);
+    close(fd);
     if (pixels == NULL) {
         free(infoBlock);
         return 0;

@@ -5,18 +5,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-FILE *OpenPictureFile(const char *path)
+int OpenPictureDescriptor(const char *path)
 {
     // Non-blocking, or opening a FIFO would wait for a writer.
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return NULL;
+        return -1;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
         || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         close(fd);
-        return NULL;
+        return -1;
     }
+    return fd;
+}
+
+FILE *OpenPictureFile(const char *path)
+{
+    const int fd = OpenPictureDescriptor(path);
+    if (fd < 0)
+        return NULL;
     FILE *stream = fdopen(fd, "rb");
     if (stream == NULL)
         close(fd);

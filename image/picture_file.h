@@ -11,8 +11,11 @@
 // block is allocated.
 const uint64_t kMaxPicturePixels = UINT64_C(1) << 28;
 
-// Opens path as a binary stream only when it names a regular file: a FIFO, a
-// device or a directory gives null, without blocking in the open.
+// Opens path for reading only when it names a regular file: a FIFO, a device
+// or a directory gives -1, without blocking in the open.
+int OpenPictureDescriptor(const char *path);
+
+// The same as a binary stream, or null.
 FILE *OpenPictureFile(const char *path);
 
 #endif

@@ -231,6 +231,53 @@ TEST(BmpReader, TopDownShortFileKeepsMissingRowsAtTheBottom)
     EXPECT_EQ(Bits(out, 12), (std::vector<uint8_t>{0, 0, 0, 0, 4, 5, 6, 0, 1, 2, 3, 0}));
 }
 
+// Rows are read straight into their places, top-down ones in batches of
+// 1024 rows a call; whatever the file does not hold stays zero.
+TEST(BmpReader, RowsLandInPlaceAndWhatTheFileLacksIsZero)
+{
+    const uint32_t stride = 12; // 3 pixels of 24 bits and 3 bytes of padding
+    const struct {
+        const char *name;
+        uint32_t rows;
+        bool topDown;
+        size_t held; // pixel bytes the file holds
+    } cases[] = {
+        {"bottom-up, whole", 2050, false, 2050 * stride},
+        {"bottom-up, ends inside a row", 2050, false, 1500 * stride + 5},
+        {"bottom-up, no pixels at all", 40, false, 0},
+        {"top-down, one row", 1, true, stride},
+        {"top-down, exactly one batch", 1024, true, 1024 * stride},
+        {"top-down, one row past a batch", 1025, true, 1025 * stride},
+        {"top-down, batches and a part", 2050, true, 2050 * stride},
+        {"top-down, ends at the end of a batch", 2050, true, 1024 * stride},
+        {"top-down, ends inside a row of the second batch", 2050, true, 1030 * stride + 7},
+        {"top-down, ends inside the first row", 2050, true, 5},
+        {"top-down, no pixels at all", 40, true, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        BmpFile f;
+        f.width = 3;
+        f.height = c.topDown ? -(int32_t)c.rows : (int32_t)c.rows;
+        f.imageSize = c.rows * stride;
+        f.table = {0, 0, 0, 0};
+        f.pixels = Pattern(c.held, 7);
+        const size_t size = (size_t)c.rows * stride;
+        std::vector<uint8_t> expected(size, 0);
+        for (size_t i = 0; i < c.held; i++) {
+            const size_t row = i / stride;
+            const size_t place = c.topDown ? c.rows - 1 - row : row;
+            expected[place * stride + i % stride] = f.pixels[i];
+        }
+        DirtyHeap({size});
+        ReaderOutput out;
+        ASSERT_EQ(Read(ReadBmpFile, WriteTempFile("rows_in_place.bmp", f.Bytes()), out), 1);
+        EXPECT_EQ(out.header.cy, c.rows);
+        EXPECT_TRUE(BlockSizeIs(out.bits, size));
+        EXPECT_EQ(Bits(out, size), expected);
+    }
+}
+
 TEST(BmpReader, CompressedTopDownFilesAreRefused)
 {
     const int descriptors = OpenDescriptorCount();
