@@ -44,7 +44,7 @@ struct Picture {
     }
     void Free()
     {
-        free(bits);
+        PmFreeBlock(bits);
         free(info);
         bits = nullptr;
         info = nullptr;
@@ -121,7 +121,7 @@ int TimeResample(const char *path, int repeats)
         const int ok = ResampleAspect(&outInfo, &outHeader, &outBits, picture.info, &picture.header,
                                       picture.bits, newWidth, newHeight);
         times.push_back(NowMs() - start);
-        free(outBits);
+        PmFreeBlock(outBits);
         free(outInfo);
         if (ok != 1)
             return 1;

@@ -1,6 +1,7 @@
 // ReadJpegFile on any bytes.
 #include "fuzz_input_file.h"
 #include "picture_readers.h"
+#include "pm_memory.h"
 
 #include <cstdlib>
 
@@ -11,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     PBYTE bits = nullptr;
     PBITMAPINFO2 info = nullptr;
     if (ReadJpegFile(&attrs, MemoryFileWith(data, size), &bits, &header, &info) == 1) {
-        free(bits);
+        PmFreeBlock(bits);
         free(info);
     }
     return 0;

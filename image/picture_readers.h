@@ -1,10 +1,13 @@
 // The picture readers and the aspect resampler.
 //
-// A reader fills attrs, the caller's 64-byte header and two heap blocks: the
-// pixel rows (bottom row first, each padded to a multiple of 4 bytes) and a
-// BITMAPINFO2 (the header followed by the colour table). It returns 1 on
-// success, when the caller owns both blocks and frees them with free(); on 0
+// A reader fills attrs, the caller's 64-byte header and two blocks: the pixel
+// rows (bottom row first, each padded to a multiple of 4 bytes), from
+// PmAllocateBlock, and a BITMAPINFO2 (the header followed by the colour
+// table) from the C heap. It returns 1 on success, when the caller owns both
+// blocks and releases the rows with PmFreeBlock and the info with free(); on 0
 // it has released everything it allocated and the outputs are not to be used.
+// The rows' block comes zero-filled: a reader leaves alone what it does not
+// write.
 #ifndef IMAGE_PICTURE_READERS_H
 #define IMAGE_PICTURE_READERS_H
 
@@ -32,8 +35,9 @@ int ReadJpegFile(ImageAttributes *attrs, const char *path, PBYTE *bits,
                  PBITMAPINFOHEADER2 header, PBITMAPINFO2 *info);
 
 // Makes a 24-bit copy of the source at newWidth x newHeight by bilinear
-// interpolation. Returns 1 with both output blocks allocated (the caller frees
-// them), or 0 when an allocation failed, with nothing allocated.
+// interpolation. Returns 1 with both output blocks allocated (the caller
+// releases the rows with PmFreeBlock, the info with free()), or 0 when an
+// allocation failed, with nothing allocated.
 int ResampleAspect(PBITMAPINFO2 *outInfo, PBITMAPINFOHEADER2 outHeader, PBYTE *outBits,
                    const BITMAPINFO2 *srcInfo, const BITMAPINFOHEADER2 *srcHeader,
                    const BYTE *srcBits, ULONG newWidth, ULONG newHeight);
@@ -46,7 +50,7 @@ bool ResamplerReadsRows(const BITMAPINFOHEADER2 *header);
 // Decodes the source into 24-bit rows through a bitmap of the source's format,
 // selected into ps while it lives; ps's own bitmap is selected again after. Fills
 // outInfo (the header of the rows, no colour table) and returns 1 with the
-// rows in *outBits, for the caller to free; 0, with nothing allocated, when
+// rows in *outBits, for the caller to release with PmFreeBlock; 0, with nothing allocated, when
 // the layer does not know the format or memory runs out.
 int ExpandToTrueColour(HPS ps, PBITMAPINFO2 outInfo, PBYTE *outBits, const BITMAPINFO2 *srcInfo,
                        const BITMAPINFOHEADER2 *srcHeader, const BYTE *srcBits);

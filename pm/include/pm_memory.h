@@ -1,14 +1,16 @@
-// Memory blocks for pixels: picture-sized blocks are asked to come in huge
-// pages, as touching hundreds of megabytes a small page at a time costs more
-// than decoding into them.
+// Memory blocks for pixels. A picture-sized block is fresh pages from the
+// kernel, so that rows a reader never writes cost nothing and a block is
+// never cleared twice; touching hundreds of megabytes a small page at a time
+// costs more than decoding into them, so such blocks ask for huge pages.
 #ifndef PM_PM_MEMORY_H
 #define PM_PM_MEMORY_H
 
 #include "pm_types.h"
 
-// A block of at least bytes bytes, or null when the memory cannot be had. An
-// empty block is still a block, so that it is not mistaken for a failure. The
-// block comes from the C heap: free() releases it as PmFreeBlock does.
+// A zero-filled block of at least bytes bytes, or null when the memory cannot
+// be had. A block of a page or more starts on a page boundary. An empty block
+// is still a block, so that it is not mistaken for a failure. Only
+// PmFreeBlock releases a block: it may not come from the C heap.
 PVOID PmAllocateBlock(size_t bytes);
 void PmFreeBlock(PVOID block);
 

@@ -155,10 +155,10 @@ static int StandInRead(ImageAttributes *attrs, const char *path, PBYTE *bits,
     const ULONG stride = ((p.width * depth + 7) / 8 + 3) & ~3u;
     const ULONG colours = depth <= 8 ? 1u << depth : 0;
     *info = static_cast<PBITMAPINFO2>(malloc(64 + 4 * (colours > 0 ? colours : 1)));
-    *bits = static_cast<PBYTE>(malloc(stride * p.height > 0 ? stride * p.height : 1));
+    *bits = static_cast<PBYTE>(PmAllocateBlock(size_t(stride) * p.height));
     if (*info == nullptr || *bits == nullptr) {
         free(*info);
-        free(*bits);
+        PmFreeBlock(*bits);
         return 0;
     }
     memcpy(*info, header, 64);

@@ -38,7 +38,7 @@ struct Output {
     ~Output()
     {
         free(info);
-        free(bits);
+        PmFreeBlock(bits);
     }
     std::vector<uint8_t> Bits(size_t size) const { return std::vector<uint8_t>(bits, bits + size); }
 };
@@ -212,7 +212,7 @@ TEST_F(TrueColourExpansion, OtherFormatsAreResampledAsTheirTrueColourPicture)
                   1);
         ASSERT_EQ(Resample(twin, 5, 3, expected), 1);
         EXPECT_EQ(out.Bits(48), expected.Bits(48));
-        free(wideBits);
+        PmFreeBlock(wideBits);
     }
 }
 

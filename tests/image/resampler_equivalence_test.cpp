@@ -88,7 +88,7 @@ TEST(ResamplerEquivalence, EveryByteFollowsThePlainRule)
                                  &p.header, p.bits.data(), c.newWidth, c.newHeight),
                   1);
         EXPECT_EQ(memcmp(outBits, expected.data(), expected.size()), 0);
-        free(outBits);
+        PmFreeBlock(outBits);
         free(outInfo);
     }
 }

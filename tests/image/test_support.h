@@ -4,7 +4,9 @@
 #define TESTS_IMAGE_TEST_SUPPORT_H
 
 #include "../support/temp_files.h"
+#include "memory_block.h"
 #include "picture_readers.h"
+#include "pm_memory.h"
 
 #include <dirent.h>
 #include <malloc.h>
@@ -50,7 +52,7 @@ struct ReaderOutput {
     }
     ~ReaderOutput()
     {
-        free(bits);
+        PmFreeBlock(bits);
         free(info);
     }
     const uint8_t *Table() const { return reinterpret_cast<const uint8_t *>(info) + 64; }
@@ -89,11 +91,14 @@ inline int OpenDescriptorCount()
     return count;
 }
 
-// The requested size of a heap block: exact under AddressSanitizer, otherwise
-// the allocator's usable size, which exceeds the request by less than 24, or
-// by up to a page for the large blocks glibc maps on their own.
+// The requested size of a block: exact for a pixel block with pages of its
+// own and under AddressSanitizer, otherwise the heap's usable size, which
+// exceeds the request by less than 24, or by up to a page for the large
+// blocks glibc maps on their own.
 inline size_t BlockSize(const void *p)
 {
+    if (size_t mapped = PmMappedBlockBytes(p))
+        return mapped;
 #if defined(__SANITIZE_ADDRESS__)
     return __sanitizer_get_allocated_size(p);
 #else

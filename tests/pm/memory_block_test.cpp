@@ -1,0 +1,52 @@
+#include "pm_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool AllZero(const BYTE *block, size_t bytes)
+{
+    for (size_t i = 0; i < bytes; ++i)
+        if (block[i] != 0)
+            return false;
+    return true;
+}
+
+// Around the heap's and the page's thresholds and a picture's size. Each block
+// is written over and released before the next of its size is taken, so that
+// a block handed out again unclear shows.
+TEST(PmAllocateBlock, GivesZeroFilledBlocksPageAlignedFromAPage)
+{
+    const size_t sizes[] = {0, 1, 63, 4095, 4096, 4097, 100000, size_t(4) << 20, (size_t(9) << 20) + 5};
+    for (size_t bytes : sizes) {
+        SCOPED_TRACE(bytes);
+        for (int round = 0; round < 2; ++round) {
+            BYTE *block = static_cast<BYTE *>(PmAllocateBlock(bytes));
+            ASSERT_NE(block, nullptr);
+            EXPECT_TRUE(AllZero(block, bytes));
+            if (bytes >= 4096) {
+                EXPECT_EQ(uintptr_t(block) % 4096, 0u);
+            }
+            memset(block, 0xA5, bytes);
+            PmFreeBlock(block);
+        }
+    }
+}
+
+// Rounding such a size up to whole pages would wrap it round to a small one.
+TEST(PmAllocateBlock, RefusesASizeThatCannotBeRounded)
+{
+    EXPECT_EQ(PmAllocateBlock(SIZE_MAX), nullptr);
+    EXPECT_EQ(PmAllocateBlock(SIZE_MAX - 4095), nullptr);
+}
+
+TEST(PmFreeBlock, TakesNull)
+{
+    PmFreeBlock(nullptr);
+}
+
+}  // namespace
