@@ -7,6 +7,7 @@
 #include "headless_screen.h"
 #include "image_document.h"
 #include "picture_sources.h"
+#include "pm_memory.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,8 @@
 // Writes the benchmark's pictures: photo-like content (smooth gradients, fine
 // noise and hard edges) as a PPM for cjpeg, or as 24-bit or 8-bit BMPs.
-//   make_pictures ppm FILE W H
+//   make_pictures ppm FILE W H       (FILE - for the standard output)
+//   make_pictures noise FILE W H     a PPM of uniform noise, which no JPEG
+//                                    quantisation makes much smaller
 //   make_pictures bmp24 FILE W H
 //   make_pictures bmp8 FILE W H [XRES YRES]   (pixels per metre)
 //   make_pictures claim FILE W H BITS [12]    a BMP of a few bytes whose header
@@ -60,17 +62,32 @@ void PutLe32(FILE *f, uint32_t v)
     PutLe16(f, v >> 16);
 }
 
-bool WritePpm(const char *path, int width, int height)
+void NoiseRow(std::vector<Rgb> &row, uint32_t &seed)
 {
-    FILE *f = std::fopen(path, "wb");
+    for (Rgb &pixel : row) {
+        seed = seed * 1664525u + 1013904223u;
+        pixel = Rgb{uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8)};
+    }
+}
+
+bool WritePpm(const char *path, int width, int height, bool noise)
+{
+    // A 100 MP picture is piped into cjpeg rather than stored as 300 MB.
+    FILE *f = std::strcmp(path, "-") == 0 ? stdout : std::fopen(path, "wb");
     if (!f)
         return false;
     std::fprintf(f, "P6\n%d %d\n255\n", width, height);
     std::vector<Rgb> row(static_cast<size_t>(width));
     uint32_t seed = 12345;
     for (int y = 0; y < height; ++y) {
-        PhotoRow(row, y, width, height, seed);
-        std::fwrite(row.data(), 3, row.size(), f);
+        if (noise)
+            NoiseRow(row, seed);
+        else
+            PhotoRow(row, y, width, height, seed);
+        if (std::fwrite(row.data(), 3, row.size(), f) != row.size()) {
+            std::fclose(f);
+            return false;
+        }
     }
     return std::fclose(f) == 0;
 }
@@ -176,7 +193,7 @@ bool WriteClaim(const char *path, uint32_t width, uint32_t height, unsigned bits
 int main(int argc, char **argv)
 {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: make_pictures ppm|bmp24|bmp8|claim FILE W H [XRES YRES | BITS [12]]\n");
+        std::fprintf(stderr, "usage: make_pictures ppm|noise|bmp24|bmp8|claim FILE W H [XRES YRES | BITS [12]]\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -184,8 +201,8 @@ int main(int argc, char **argv)
     const uint32_t xRes = argc > 6 ? uint32_t(std::atol(argv[5])) : 2835;
     const uint32_t yRes = argc > 6 ? uint32_t(std::atol(argv[6])) : 2835;
     bool ok = false;
-    if (kind == "ppm")
-        ok = WritePpm(argv[2], width, height);
+    if (kind == "ppm" || kind == "noise")
+        ok = WritePpm(argv[2], width, height, kind == "noise");
     else if (kind == "bmp24")
         ok = WriteBmp(argv[2], width, height, 24, xRes, yRes);
     else if (kind == "bmp8")

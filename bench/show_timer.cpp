@@ -1,28 +1,52 @@
 // Times a picture viewer on the X server of $DISPLAY from outside:
-//   show_timer [--runs N] [--key KEYSYM] -- COMMAND [ARG ...]
+//   show_timer [--runs N] [--key KEYSYM] [--repaint] [--memory cgroup|sample]
+//              [--stages SHIM] -- COMMAND [ARG ...]
 // Each run execs the command, samples the screen until a photo-like picture
 // covers its middle (every sampled row shows several colours, where a window's
 // background or an empty screen shows one), presses the close key and waits
-// for the exit. One more run then covers the viewer with a window and times,
-// from the uncovering, until the picture is back; and asks xrestop what the
-// X server holds for all its clients, against the same figure before the start.
-// Prints the medians: drawn_ms exit_ms peak_rss_kib xserver_bytes repaint_ms
+// for the exit. The last run also asks xrestop what the X server holds for all
+// its clients, against the same figure before the start, and with --repaint
+// covers the viewer with a window and times, from the uncovering, until the
+// picture is back.
+//
+// Peak memory is the process's physical memory at its highest, memfd and
+// shared memory that it holds outside its RSS included: the largest usage of a
+// memory cgroup made for the run (a child of show_timer's own), or where none
+// can be made, RSS plus the contents of the memfds it holds open, sampled
+// every 2 ms; never less than VmHWM.
+//
+// Prints the medians:
+//   drawn_ms exit_ms peak_bytes cgroup|sampled xserver_bytes repaint_ms
+// and with --stages, which preloads SHIM (stage_times.so) into every run, a
+// second line of the medians of when the run reached each stage, in ms since
+// the exec:
+//   main display decode_start decode_end text_start text_end put_start presented
+// (-1 for a stage not seen).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+extern char **environ;
 
 namespace {
 
@@ -118,14 +142,170 @@ void PressAndRelease(KeySym keysym)
     XFlush(dpy);
 }
 
-pid_t Start(char **command)
+// The folder of show_timer's own memory cgroup (version 1 or 2), or "".
+std::string OwnMemoryCgroup()
+{
+    std::ifstream in("/proc/self/cgroup");
+    std::string line, unified;
+    while (std::getline(in, line)) {
+        const size_t first = line.find(':'), second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos)
+            continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        const std::string path = line.substr(second + 1);
+        std::stringstream list(controllers);
+        std::string controller;
+        while (std::getline(list, controller, ','))
+            if (controller == "memory")
+                return "/sys/fs/cgroup/memory" + path;
+        if (controllers.empty())
+            unified = "/sys/fs/cgroup" + path;
+    }
+    struct stat st;
+    if (!unified.empty() && stat((unified + "/memory.peak").c_str(), &st) == 0)
+        return unified;
+    return "";
+}
+
+long long ReadNumber(const std::string &path)
+{
+    std::ifstream in(path);
+    long long v = -1;
+    in >> v;
+    return v;
+}
+
+// A memory cgroup for one run, removed when the run has been measured.
+struct RunCgroup {
+    std::string path, procs;
+
+    bool Make(const std::string &parent, int run)
+    {
+        if (parent.empty())
+            return false;
+        path = parent + "/show_timer." + std::to_string(getpid()) + "." + std::to_string(run);
+        if (mkdir(path.c_str(), 0755) != 0) {
+            path.clear();
+            return false;
+        }
+        procs = path + "/cgroup.procs";
+        return true;
+    }
+    long long Peak() const
+    {
+        const long long v1 = ReadNumber(path + "/memory.max_usage_in_bytes");
+        return v1 >= 0 ? v1 : ReadNumber(path + "/memory.peak");
+    }
+    void Remove()
+    {
+        if (path.empty())
+            return;
+        // The last pages are handed to the parent a moment after the exit.
+        for (int i = 0; i < 100 && rmdir(path.c_str()) != 0; ++i)
+            SleepMs(10);
+        path.clear();
+    }
+};
+
+// RSS plus the memfds that the process holds open, in bytes; shared memory
+// already in its RSS (mapped memfd pages among it) is counted once.
+long long SampleBytes(pid_t pid)
+{
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::ifstream status(proc + "/status");
+    std::string key;
+    long long anon = 0, file = 0, shmem = 0, kib;
+    while (status >> key) {
+        if (key == "RssAnon:" && status >> kib)
+            anon = kib;
+        else if (key == "RssFile:" && status >> kib)
+            file = kib;
+        else if (key == "RssShmem:" && status >> kib)
+            shmem = kib;
+    }
+    long long memfd = 0;
+    if (DIR *fds = opendir((proc + "/fd").c_str())) {
+        while (dirent *entry = readdir(fds)) {
+            const std::string fd = proc + "/fd/" + entry->d_name;
+            char target[256];
+            const ssize_t n = readlink(fd.c_str(), target, sizeof target - 1);
+            if (n <= 0)
+                continue;
+            target[n] = 0;
+            struct stat st;
+            if (strncmp(target, "/memfd:", 7) == 0 && stat(fd.c_str(), &st) == 0)
+                memfd += (long long)st.st_blocks * 512 / 1024;
+        }
+        closedir(fds);
+    }
+    return (anon + file + std::max(shmem, memfd)) * 1024;
+}
+
+struct Sampler {
+    std::atomic<bool> stop{false};
+    std::atomic<long long> peak{0};
+    std::thread thread;
+
+    void Start(pid_t pid)
+    {
+        thread = std::thread([this, pid] {
+            while (!stop.load()) {
+                const long long v = SampleBytes(pid);
+                if (v > peak.load())
+                    peak.store(v);
+                SleepMs(2);
+            }
+        });
+    }
+    long long Stop()
+    {
+        stop.store(true);
+        if (thread.joinable())
+            thread.join();
+        return peak.load();
+    }
+};
+
+// What a run leaves in the child's environment: the shim and where its lines go.
+struct Environment {
+    std::vector<std::string> strings;
+    std::vector<char *> pointers;
+
+    void Make(const char *shim, const std::string &log, double startMs)
+    {
+        strings.clear();
+        for (char **e = environ; *e; ++e)
+            if (strncmp(*e, "LD_PRELOAD=", 11) != 0)
+                strings.emplace_back(*e);
+        if (shim) {
+            strings.push_back(std::string("LD_PRELOAD=") + shim);
+            strings.push_back("STAGE_TIMES_LOG=" + log);
+            char ns[32];
+            snprintf(ns, sizeof ns, "%.0f", startMs * 1e6);
+            strings.push_back(std::string("STAGE_TIMES_EXEC_NS=") + ns);
+        }
+        pointers.clear();
+        for (std::string &s : strings)
+            pointers.push_back(s.data());
+        pointers.push_back(nullptr);
+    }
+};
+
+// Forks and execs; the child first joins procs (a cgroup's list) unless it is null.
+pid_t Start(char **command, char **envp, const char *procs)
 {
     const pid_t pid = fork();
     if (pid == 0) {
+        if (procs) {
+            const int fd = open(procs, O_WRONLY);
+            if (fd < 0 || write(fd, "0\n", 2) != 2)
+                _exit(126);
+            close(fd);
+        }
         // Some viewers talk on stdout, which carries this program's figures.
         if (FILE *null = freopen("/dev/null", "w", stdout))
             (void)null;
-        execvp(command[0], command);
+        execvpe(command[0], command, envp);
         _exit(127);
     }
     return pid;
@@ -181,21 +361,105 @@ double RepaintMs()
     return Median(times);
 }
 
+struct Call {
+    std::string name;
+    bool mainThread;
+    double begin, end;
+};
+
+const int kStageCount = 8;
+
+// When the run reached each stage, from the shim's lines: main's start; the
+// display open; the first JPEG header read; the last decompressor finished
+// before the picture's present; the first text laid out after it and drawn;
+// the picture's put; the wait that ends its present.
+std::vector<double> Stages(const std::string &log)
+{
+    std::vector<Call> calls;
+    std::ifstream in(log);
+    Call c;
+    int mainThread;
+    while (in >> c.name >> mainThread >> c.begin >> c.end) {
+        c.mainThread = mainThread == 1;
+        calls.push_back(c);
+    }
+    std::sort(calls.begin(), calls.end(), [](const Call &a, const Call &b) { return a.begin < b.begin; });
+    auto first = [&](auto &&match, double after) -> const Call * {
+        for (const Call &call : calls)
+            if (call.begin >= after && match(call))
+                return &call;
+        return nullptr;
+    };
+    auto named = [](std::initializer_list<const char *> names) {
+        return [names](const Call &call) {
+            for (const char *n : names)
+                if (call.name == n)
+                    return true;
+            return false;
+        };
+    };
+    std::vector<double> at(kStageCount, -1);
+    if (const Call *m = first(named({"main"}), -1e9))
+        at[0] = m->end;
+    if (const Call *d = first(named({"XOpenDisplay"}), -1e9))
+        at[1] = d->end;
+    const Call *header = first(named({"jpeg_read_header"}), -1e9);
+    if (!header)
+        return at;
+    at[2] = header->begin;
+    const Call *put = first(named({"XShmPutImage", "XPutImage"}), header->begin);
+    const double putBegin = put ? put->begin : 1e18;
+    at[3] = header->end;
+    for (const Call &call : calls)
+        if ((call.name == "jpeg_finish_decompress" || call.name == "jpeg_destroy_decompress") &&
+            call.end <= putBegin)
+            at[3] = std::max(at[3], call.end);
+    auto mainText = [](const Call &call) {
+        return call.mainThread &&
+               (call.name == "pango_cairo_create_layout" || call.name == "pango_cairo_show_layout");
+    };
+    if (const Call *text = first(mainText, at[3])) {
+        at[4] = text->begin;
+        auto shown = [](const Call &call) { return call.mainThread && call.name == "pango_cairo_show_layout"; };
+        if (const Call *drawn = first(shown, text->begin))
+            at[5] = drawn->end;
+    }
+    if (put) {
+        at[6] = put->begin;
+        const bool shm = put->name == "XShmPutImage";
+        auto wait = [shm](const Call &call) {
+            return call.mainThread && call.name == (shm ? "XSync" : "XFlush");
+        };
+        const Call *done = first(wait, put->end);
+        at[7] = done ? done->end : put->end;
+    }
+    return at;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     int runs = 5;
     KeySym key = XStringToKeysym("q");
+    bool repaintWanted = false, sampleWanted = false;
+    const char *shim = nullptr;
     int i = 1;
     for (; i < argc && strcmp(argv[i], "--") != 0; ++i) {
         if (strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, atoi(argv[++i]));
         else if (strcmp(argv[i], "--key") == 0 && i + 1 < argc)
             key = XStringToKeysym(argv[++i]);
+        else if (strcmp(argv[i], "--repaint") == 0)
+            repaintWanted = true;
+        else if (strcmp(argv[i], "--memory") == 0 && i + 1 < argc)
+            sampleWanted = strcmp(argv[++i], "sample") == 0;
+        else if (strcmp(argv[i], "--stages") == 0 && i + 1 < argc)
+            shim = argv[++i];
     }
     if (i + 1 >= argc || key == NoSymbol) {
-        fprintf(stderr, "usage: show_timer [--runs N] [--key KEYSYM] -- COMMAND [ARG ...]\n");
+        fprintf(stderr, "usage: show_timer [--runs N] [--key KEYSYM] [--repaint] [--memory cgroup|sample] "
+                        "[--stages SHIM] -- COMMAND [ARG ...]\n");
         return 2;
     }
     char **command = argv + i + 1;
@@ -212,17 +476,39 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::vector<double> drawn, exited, rss;
+    const std::string cgroupParent = sampleWanted ? "" : OwnMemoryCgroup();
+    char logTemplate[] = "/tmp/show_timer_stages.XXXXXX";
+    const int logFd = shim ? mkstemp(logTemplate) : -1;
+    if (shim && logFd < 0) {
+        fprintf(stderr, "show_timer: cannot make the stage log\n");
+        return 1;
+    }
+    const std::string log = logTemplate;
+    std::vector<double> drawn, exited, peak;
+    std::vector<std::vector<double>> stages(kStageCount);
+    bool allInCgroups = true;
     double serverBytes = -1, repaint = -1;
+    Environment environment;
     for (int run = 0; run <= runs; ++run) {
         const bool lastRun = run == runs;
         const double before = lastRun ? ServerBytes() : 0;
+        if (shim && ftruncate(logFd, 0) != 0)
+            return 1;
+        RunCgroup cgroup;
+        const bool inCgroup = cgroup.Make(cgroupParent, run);
+        allInCgroups = allInCgroups && inCgroup;
         const double start = NowMs();
-        const pid_t pid = Start(command);
-        if (!WaitFor(true, 20000)) {
+        environment.Make(shim, log, start);
+        const pid_t pid = Start(command, environment.pointers.data(), inCgroup ? cgroup.procs.c_str() : nullptr);
+        Sampler sampler;
+        if (!inCgroup)
+            sampler.Start(pid);
+        if (!WaitFor(true, 30000)) {
             long ignored;
             kill(pid, SIGKILL);
             Reap(pid, 1000, &ignored);
+            sampler.Stop();
+            cgroup.Remove();
             fprintf(stderr, "show_timer: %s showed no picture\n", command[0]);
             return 1;
         }
@@ -230,11 +516,16 @@ int main(int argc, char **argv)
         if (lastRun) {
             SleepMs(200);
             serverBytes = ServerBytes() - before;
-            repaint = RepaintMs();
+            if (repaintWanted)
+                repaint = RepaintMs();
         }
         PressAndRelease(key);
-        long peak = 0;
-        if (!Reap(pid, 10000, &peak)) {
+        long hwmKib = 0;
+        const bool ended = Reap(pid, 10000, &hwmKib);
+        const long long sampled = sampler.Stop();
+        const long long inGroup = inCgroup ? cgroup.Peak() : -1;
+        cgroup.Remove();
+        if (!ended) {
             fprintf(stderr, "show_timer: %s did not exit on its key\n", command[0]);
             return 1;
         }
@@ -242,8 +533,14 @@ int main(int argc, char **argv)
         if (!lastRun) {
             drawn.push_back(shown);
             exited.push_back(exit);
+            if (shim) {
+                const std::vector<double> at = Stages(log);
+                for (int s = 0; s < kStageCount; ++s)
+                    if (at[size_t(s)] >= 0)
+                        stages[size_t(s)].push_back(at[size_t(s)]);
+            }
         }
-        rss.push_back(double(peak));
+        peak.push_back(double(std::max({(long long)hwmKib * 1024, sampled, inGroup})));
         // The next run starts from an empty screen.
         if (!WaitFor(false, 5000)) {
             fprintf(stderr, "show_timer: the picture stayed after the exit\n");
@@ -251,8 +548,17 @@ int main(int argc, char **argv)
         }
         SleepMs(100);
     }
-    printf("%.1f %.1f %.0f %.0f %.2f\n", Median(drawn), Median(exited), Median(rss), serverBytes,
-           repaint);
+    if (shim) {
+        close(logFd);
+        unlink(log.c_str());
+    }
+    printf("%.1f %.1f %.0f %s %.0f %.2f\n", Median(drawn), Median(exited), Median(peak),
+           allInCgroups ? "cgroup" : "sampled", serverBytes, repaint);
+    if (shim) {
+        for (int s = 0; s < kStageCount; ++s)
+            printf("%s%.1f", s ? " " : "", Median(stages[size_t(s)]));
+        printf("\n");
+    }
     XCloseDisplay(dpy);
     return 0;
 }
