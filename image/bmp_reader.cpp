@@ -133,12 +133,11 @@ void ReadZeroFilled(BYTE *dest, size_t size, int fd, uint64_t offset)
 }
 
 // Reads rows stored top row first straight into their places bottom row
-// first, a batch of rows a call, as far as the file goes; returns how many
-// bytes it got.
-size_t ReadRowsReversed(int fd, BYTE *pixels, size_t stride, size_t rows, uint64_t offset)
+// first, a batch of rows a call, as far as the file goes.
+void ReadRowsReversed(int fd, BYTE *pixels, size_t stride, size_t rows, uint64_t offset)
 {
     if (stride == 0)
-        return 0;
+        return;
     struct iovec batch[IOV_MAX];
     size_t row = 0;
     size_t within = 0; // bytes of that row read by a call that stopped inside it
@@ -159,7 +158,6 @@ size_t ReadRowsReversed(int fd, BYTE *pixels, size_t stride, size_t rows, uint64
         row += within / stride;
         within %= stride;
     }
-    return row * stride + within;
 }
 
 uint64_t FileSize(int fd)
@@ -275,36 +273,19 @@ PBITMAPINFO2 ReadInfoBlock(const BYTE *buffer, int fd, const BITMAPINFOHEADER2 *
     return infoBlock;
 }
 
-// Clears what a short file left of the block: the rows after the last one
-// read, bottom-up, or the rows below it when the file is top-down.
-void ClearUnread(BYTE *pixels, const BmpLayout &layout, ULONG rows, size_t got)
-{
-    if (!layout.topDown || layout.stride == 0) {
-        memset(pixels + got, 0, (size_t)layout.blockSize - got);
-        return;
-    }
-    const size_t done = got / layout.stride;
-    if (done >= rows)
-        return;
-    const size_t place = (rows - 1 - done) * (size_t)layout.stride;
-    memset(pixels, 0, place);
-    memset(pixels + place + got % layout.stride, 0, layout.stride - got % layout.stride);
-}
-
 // The rows as the file stores them, read straight into the block and turned
-// upright on the way when stored top row first; what the file does not hold
-// is zero.
+// upright on the way when stored top row first. What the file does not hold
+// keeps the block's zeros, so that a short file claiming a huge picture costs
+// only the pages it fills.
 BYTE *ReadPixels(int fd, const BmpLayout &layout, ULONG rows)
 {
     BYTE *pixels = (BYTE *)PmAllocateBlock((size_t)layout.blockSize);
     if (pixels == NULL)
         return NULL;
-    size_t got;
     if (layout.topDown)
-        got = ReadRowsReversed(fd, pixels, layout.stride, rows, layout.offBits);
+        ReadRowsReversed(fd, pixels, layout.stride, rows, layout.offBits);
     else
-        got = ReadAt(fd, pixels, (size_t)layout.blockSize, layout.offBits);
-    ClearUnread(pixels, layout, rows, got);
+        (void)ReadAt(fd, pixels, (size_t)layout.blockSize, layout.offBits);
     return pixels;
 }
 
