@@ -5,6 +5,7 @@
 
 #include "pm_memory.h"
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -36,6 +37,14 @@ const ULONG kMaskedHeaderSize = 52;
 const size_t kMaskOffset = 40;
 const ULONG kMaskCount = 3;
 const ULONG kAlphaBitFields = 6;
+
+// Large pixel arrays are read by a few threads, each filling (and so faulting
+// in) its own share of the block. A share is at least this large, or starting
+// a thread costs more than it saves; beyond four readers the page cache and
+// the memory bus are the limit.
+const size_t kLeastShareBytes = size_t(4) << 20;
+const size_t kMostReaders = 4;
+const size_t kPageBytes = 4096;
 
 ULONG GetLe32(const BYTE *p)
 {
@@ -273,6 +282,60 @@ PBITMAPINFO2 ReadInfoBlock(const BYTE *buffer, int fd, const BITMAPINFOHEADER2 *
     return infoBlock;
 }
 
+// One reader's part of the pixel array: bytes of it, or for a top-down file
+// whole rows, which land in reverse order at the block's other end.
+struct PixelShare {
+    int fd;
+    BYTE *dest;
+    size_t bytes;
+    size_t stride;
+    uint64_t offset;
+    bool topDown;
+};
+
+void ReadShare(const PixelShare &share)
+{
+    if (share.topDown)
+        ReadRowsReversed(share.fd, share.dest, share.stride, share.bytes / share.stride,
+                         share.offset);
+    else
+        (void)ReadAt(share.fd, share.dest, share.bytes, share.offset);
+}
+
+void *ReadShareThread(void *share)
+{
+    ReadShare(*(const PixelShare *)share);
+    return NULL;
+}
+
+// Shares split on row boundaries for top-down files, on page boundaries
+// otherwise, so that no two readers touch one page of the block.
+size_t SplitPixels(int fd, BYTE *pixels, const BmpLayout &layout, ULONG rows,
+                   PixelShare *shares)
+{
+    const size_t total = (size_t)layout.blockSize;
+    const bool topDown = layout.topDown && layout.stride != 0;
+    const size_t unit = topDown ? layout.stride : kPageBytes;
+    const size_t units = topDown ? rows : (total + kPageBytes - 1) / kPageBytes;
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    size_t count = std::min(kMostReaders, std::max<size_t>(1, total / kLeastShareBytes));
+    count = std::min(count, std::max<size_t>(1, units));
+    if (cores > 0)
+        count = std::min(count, (size_t)cores);
+    for (size_t i = 0; i < count; i++) {
+        const size_t first = std::min(total, units * i / count * unit);
+        const size_t end = std::min(total, units * (i + 1) / count * unit);
+        PixelShare &share = shares[i];
+        share.fd = fd;
+        share.bytes = end - first;
+        share.stride = layout.stride;
+        share.offset = layout.offBits + (uint64_t)first;
+        share.topDown = topDown;
+        share.dest = pixels + (topDown ? total - end : first);
+    }
+    return count;
+}
+
 // The rows as the file stores them, read straight into the block and turned
 // upright on the way when stored top row first. What the file does not hold
 // keeps the block's zeros, so that a short file claiming a huge picture costs
@@ -282,10 +345,19 @@ BYTE *ReadPixels(int fd, const BmpLayout &layout, ULONG rows)
     BYTE *pixels = (BYTE *)PmAllocateBlock((size_t)layout.blockSize);
     if (pixels == NULL)
         return NULL;
-    if (layout.topDown)
-        ReadRowsReversed(fd, pixels, layout.stride, rows, layout.offBits);
-    else
-        (void)ReadAt(fd, pixels, (size_t)layout.blockSize, layout.offBits);
+    PixelShare shares[kMostReaders];
+    const size_t count = SplitPixels(fd, pixels, layout, rows, shares);
+    pthread_t readers[kMostReaders];
+    bool started[kMostReaders] = {};
+    for (size_t i = 1; i < count; i++)
+        started[i] = pthread_create(&readers[i], NULL, ReadShareThread, &shares[i]) == 0;
+    ReadShare(shares[0]);
+    for (size_t i = 1; i < count; i++) {
+        if (started[i])
+            pthread_join(readers[i], NULL);
+        else
+            ReadShare(shares[i]);
+    }
     return pixels;
 }
 

@@ -232,49 +232,62 @@ TEST(BmpReader, TopDownShortFileKeepsMissingRowsAtTheBottom)
 }
 
 // Rows are read straight into their places, top-down ones in batches of
-// 1024 rows a call; whatever the file does not hold stays zero.
+// 1024 rows a call, and pictures of 8 MB and more by several readers at once;
+// whatever the file does not hold stays zero.
 TEST(BmpReader, RowsLandInPlaceAndWhatTheFileLacksIsZero)
 {
-    const uint32_t stride = 12; // 3 pixels of 24 bits and 3 bytes of padding
+    const uint32_t narrow = 3;   // 12-byte rows, 3 of them padding
+    const uint32_t wide = 1999;  // 6000-byte rows: 1400 of them make 8 MB
     const struct {
         const char *name;
+        uint32_t width;
         uint32_t rows;
         bool topDown;
-        size_t held; // pixel bytes the file holds
+        size_t heldRows;
+        size_t heldBytes; // of the row after them
     } cases[] = {
-        {"bottom-up, whole", 2050, false, 2050 * stride},
-        {"bottom-up, ends inside a row", 2050, false, 1500 * stride + 5},
-        {"bottom-up, no pixels at all", 40, false, 0},
-        {"top-down, one row", 1, true, stride},
-        {"top-down, exactly one batch", 1024, true, 1024 * stride},
-        {"top-down, one row past a batch", 1025, true, 1025 * stride},
-        {"top-down, batches and a part", 2050, true, 2050 * stride},
-        {"top-down, ends at the end of a batch", 2050, true, 1024 * stride},
-        {"top-down, ends inside a row of the second batch", 2050, true, 1030 * stride + 7},
-        {"top-down, ends inside the first row", 2050, true, 5},
-        {"top-down, no pixels at all", 40, true, 0},
+        {"bottom-up, whole", narrow, 2050, false, 2050, 0},
+        {"bottom-up, ends inside a row", narrow, 2050, false, 1500, 5},
+        {"bottom-up, no pixels at all", narrow, 40, false, 0, 0},
+        {"top-down, one row", narrow, 1, true, 1, 0},
+        {"top-down, exactly one batch", narrow, 1024, true, 1024, 0},
+        {"top-down, one row past a batch", narrow, 1025, true, 1025, 0},
+        {"top-down, batches and a part", narrow, 2050, true, 2050, 0},
+        {"top-down, ends at the end of a batch", narrow, 2050, true, 1024, 0},
+        {"top-down, ends inside a row of the second batch", narrow, 2050, true, 1030, 7},
+        {"top-down, ends inside the first row", narrow, 2050, true, 0, 5},
+        {"top-down, no pixels at all", narrow, 40, true, 0, 0},
+        {"bottom-up, two readers", wide, 1401, false, 1401, 0},
+        {"bottom-up, four readers", wide, 3001, false, 3001, 0},
+        {"bottom-up, four readers, ends inside the third", wide, 3001, false, 1700, 999},
+        {"top-down, two readers", wide, 1401, true, 1401, 0},
+        {"top-down, four readers", wide, 3001, true, 3001, 0},
+        {"top-down, four readers, ends inside the second", wide, 3001, true, 1000, 4321},
+        {"top-down, four readers, ends at the first's end", wide, 3001, true, 750, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        const size_t stride = BitmapStride(24, 1, c.width);
         BmpFile f;
-        f.width = 3;
+        f.width = (int32_t)c.width;
         f.height = c.topDown ? -(int32_t)c.rows : (int32_t)c.rows;
-        f.imageSize = c.rows * stride;
+        f.imageSize = (uint32_t)(c.rows * stride);
         f.table = {0, 0, 0, 0};
-        f.pixels = Pattern(c.held, 7);
-        const size_t size = (size_t)c.rows * stride;
+        f.pixels = Pattern(c.heldRows * stride + c.heldBytes, 7);
+        const size_t size = c.rows * stride;
         std::vector<uint8_t> expected(size, 0);
-        for (size_t i = 0; i < c.held; i++) {
-            const size_t row = i / stride;
+        for (size_t row = 0; row * stride < f.pixels.size(); row++) {
             const size_t place = c.topDown ? c.rows - 1 - row : row;
-            expected[place * stride + i % stride] = f.pixels[i];
+            const size_t length = std::min(stride, f.pixels.size() - row * stride);
+            std::copy_n(f.pixels.begin() + (ptrdiff_t)(row * stride), length,
+                        expected.begin() + (ptrdiff_t)(place * stride));
         }
         DirtyHeap({size});
         ReaderOutput out;
         ASSERT_EQ(Read(ReadBmpFile, WriteTempFile("rows_in_place.bmp", f.Bytes()), out), 1);
         EXPECT_EQ(out.header.cy, c.rows);
         EXPECT_TRUE(BlockSizeIs(out.bits, size));
-        EXPECT_EQ(Bits(out, size), expected);
+        EXPECT_TRUE(Bits(out, size) == expected);
     }
 }
 
