@@ -266,12 +266,14 @@ struct Sampler {
     }
 };
 
-// What a run leaves in the child's environment: the shim and where its lines go.
+// What a run leaves in the child's environment: the shim, where its lines go
+// and, written by the child itself, when the exec began.
 struct Environment {
     std::vector<std::string> strings;
     std::vector<char *> pointers;
+    char *execNs = nullptr; // the digits of STAGE_TIMES_EXEC_NS
 
-    void Make(const char *shim, const std::string &log, double startMs)
+    void Make(const char *shim, const std::string &log)
     {
         strings.clear();
         for (char **e = environ; *e; ++e)
@@ -280,22 +282,34 @@ struct Environment {
         if (shim) {
             strings.push_back(std::string("LD_PRELOAD=") + shim);
             strings.push_back("STAGE_TIMES_LOG=" + log);
-            char ns[32];
-            snprintf(ns, sizeof ns, "%.0f", startMs * 1e6);
-            strings.push_back(std::string("STAGE_TIMES_EXEC_NS=") + ns);
+            strings.push_back("STAGE_TIMES_EXEC_NS=" + std::string(20, '0'));
         }
         pointers.clear();
         for (std::string &s : strings)
             pointers.push_back(s.data());
         pointers.push_back(nullptr);
+        execNs = shim ? strings.back().data() + strlen("STAGE_TIMES_EXEC_NS=") : nullptr;
     }
 };
 
-// Forks and execs; the child first joins procs (a cgroup's list) unless it is null.
-pid_t Start(char **command, char **envp, const char *procs)
+long long NowNs()
 {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+// Forks and execs, and sets *startMs to when the exec began. The child first
+// joins procs (a cgroup's list) unless it is null: that can take tens of ms,
+// which the times leave out.
+pid_t Start(char **command, Environment &environment, const char *procs, double *startMs)
+{
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0)
+        return -1;
     const pid_t pid = fork();
     if (pid == 0) {
+        close(ready[0]);
         if (procs) {
             const int fd = open(procs, O_WRONLY);
             if (fd < 0 || write(fd, "0\n", 2) != 2)
@@ -305,9 +319,27 @@ pid_t Start(char **command, char **envp, const char *procs)
         // Some viewers talk on stdout, which carries this program's figures.
         if (FILE *null = freopen("/dev/null", "w", stdout))
             (void)null;
-        execvpe(command[0], command, envp);
+        const long long start = NowNs();
+        if (environment.execNs) {
+            char digits[21];
+            snprintf(digits, sizeof digits, "%020lld", start);
+            memcpy(environment.execNs, digits, 20);
+        }
+        if (write(ready[1], &start, sizeof start) != sizeof start)
+            _exit(126);
+        execvpe(command[0], command, environment.pointers.data());
         _exit(127);
     }
+    close(ready[1]);
+    long long start = 0;
+    const bool started = pid > 0 && read(ready[0], &start, sizeof start) == sizeof start;
+    close(ready[0]);
+    if (!started) {
+        if (pid > 0)
+            waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    *startMs = double(start) / 1e6;
     return pid;
 }
 
@@ -497,9 +529,14 @@ int main(int argc, char **argv)
         RunCgroup cgroup;
         const bool inCgroup = cgroup.Make(cgroupParent, run);
         allInCgroups = allInCgroups && inCgroup;
-        const double start = NowMs();
-        environment.Make(shim, log, start);
-        const pid_t pid = Start(command, environment.pointers.data(), inCgroup ? cgroup.procs.c_str() : nullptr);
+        environment.Make(shim, log);
+        double start = 0;
+        const pid_t pid = Start(command, environment, inCgroup ? cgroup.procs.c_str() : nullptr, &start);
+        if (pid < 0) {
+            cgroup.Remove();
+            fprintf(stderr, "show_timer: cannot start %s\n", command[0]);
+            return 1;
+        }
         Sampler sampler;
         if (!inCgroup)
             sampler.Start(pid);
