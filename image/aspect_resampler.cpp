@@ -4,8 +4,17 @@
 
 #include "pm_memory.h"
 
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define RESAMPLER_X86 1
+#endif
 
 namespace {
 
@@ -32,7 +41,8 @@ uint64_t Blend(uint64_t a, uint64_t weightA, uint64_t b, uint64_t weightB, uint6
     return (a * weightA + b * weightB) / scale;
 }
 
-// The rule as it reads: every output byte from its four source samples.
+// The rule as it reads: every output byte from its four source samples. Kept
+// for when the row tables cannot be had.
 void ResamplePlain(const Geometry &g, const BYTE *srcBits, const BYTE *table, BYTE *out)
 {
     const uint64_t w = g.srcWidth, h = g.srcHeight, w2 = g.newWidth, h2 = g.newHeight;
@@ -44,10 +54,6 @@ void ResamplePlain(const Geometry &g, const BYTE *srcBits, const BYTE *table, BY
         const uint64_t gy = (sy + 1) * h2 - y * h; // weight of row sy
         BYTE *dest = out + (size_t)(outStride * y);
         for (uint64_t x = 0; x < w2; x++, dest += 3) {
-            if (bytesPerPixel != 3 && bytesPerPixel != 1) {
-                dest[0] = dest[1] = dest[2] = 255;
-                continue;
-            }
             const uint64_t sx = x * w / w2;
             const uint64_t sx1 = sx + 1 < w ? sx + 1 : sx;
             const uint64_t fx = x * w - sx * w2; // weight of column sx1
@@ -70,130 +76,427 @@ void ResamplePlain(const Geometry &g, const BYTE *srcBits, const BYTE *table, BY
             }
         }
     }
-
 }
 
-// n / d for n <= 255 * d by a multiplication: with 2^L <= d and
-// m = ceil(2^(32+L) / d), the error of n * m / 2^(32+L) stays below 1/d as
-// long as 255 * d * d < 2^(31+L+1), which holds for d below kMaxFastDivisor.
-const uint64_t kMaxFastDivisor = UINT64_C(1) << 23;
-
-struct Divider {
-    uint64_t multiplier;
-    int shift;
-    bool powerOfTwo;
-
-    explicit Divider(uint64_t d)
-    {
-        int low = 0;
-        while ((UINT64_C(2) << low) <= d)
-            low++;
-        powerOfTwo = d == (UINT64_C(1) << low);
-        shift = powerOfTwo ? low : 32 + low;
-        multiplier = powerOfTwo ? 1 : ((UINT64_C(1) << shift) + d - 1) / d;
-    }
-    uint32_t Divide(uint32_t n) const { return (uint32_t)(((uint64_t)n * multiplier) >> shift); }
+// floor(d * f / D) for 0 <= d <= 255, as (d * hi + (d * lo >> 16)) >> 8 with
+// hi * 2^16 + lo = ceil(f * 2^24 / D): 16-bit products only. Rounding up
+// adds less than 255 / 2^24 to d * f / D, whose fraction is at most
+// 1 - 1/R (R the denominator of f / D in lowest terms), so the floor holds
+// while 255 * R <= 2^24.
+struct Multiplier {
+    uint16_t hi, lo;
 };
+
+uint64_t CommonDivisor(uint64_t a, uint64_t b)
+{
+    while (b != 0) {
+        const uint64_t r = a % b;
+        a = b;
+        b = r;
+    }
+    return a;
+}
+
+// The pair for the weights f and D - f of a blend divided by D; false where
+// the products would not be exact.
+bool MakeMultipliers(uint64_t f, uint64_t d, Multiplier *up, Multiplier *down)
+{
+    if (255 * (d / CommonDivisor(f, d)) > (UINT64_C(1) << 24))
+        return false;
+    const uint64_t t = ((f << 24) + d - 1) / d, u = (((d - f) << 24) + d - 1) / d;
+    *up = {(uint16_t)(t >> 16), (uint16_t)(t & 0xFFFF)};
+    *down = {(uint16_t)(u >> 16), (uint16_t)(u & 0xFFFF)};
+    return true;
+}
+
+// (upper * f + lower * (D - f)) / D is lower + (upper - lower) * f / D, or
+// upper + (lower - upper) * (D - f) / D: a scaled difference that is never
+// negative.
+inline BYTE BlendByte(unsigned lower, unsigned upper, unsigned upHi, unsigned upLo, unsigned downHi,
+                      unsigned downLo)
+{
+    const bool rising = upper >= lower;
+    const unsigned low = rising ? lower : upper;
+    const unsigned d = rising ? upper - lower : lower - upper;
+    const unsigned hi = rising ? upHi : downHi, lo = rising ? upLo : downLo;
+    return (BYTE)(low + ((d * hi + ((d * lo) >> 16)) >> 8));
+}
+
+// Multipliers for every byte of a row, or one pair for all of them.
+struct RowWeights {
+    const uint16_t *upHi, *upLo, *downHi, *downLo; // per byte, or null
+    Multiplier up, down;
+};
+
+void BlendRowsScalar(const BYTE *lower, const BYTE *upper, BYTE *out, size_t n, const RowWeights &w,
+                     size_t from)
+{
+    if (w.upHi == NULL) {
+        for (size_t i = from; i < n; i++)
+            out[i] = BlendByte(lower[i], upper[i], w.up.hi, w.up.lo, w.down.hi, w.down.lo);
+        return;
+    }
+    for (size_t i = from; i < n; i++)
+        out[i] = BlendByte(lower[i], upper[i], w.upHi[i], w.upLo[i], w.downHi[i], w.downLo[i]);
+}
+
+#ifdef RESAMPLER_X86
+// Sixteen-bit lanes holding bytes: the same steps as BlendByte.
+inline __m128i BlendLanes(__m128i lower, __m128i upper, __m128i upHi, __m128i upLo, __m128i downHi,
+                          __m128i downLo)
+{
+    const __m128i low = _mm_min_epi16(lower, upper);
+    const __m128i d = _mm_sub_epi16(_mm_max_epi16(lower, upper), low);
+    const __m128i falling = _mm_cmpgt_epi16(lower, upper);
+    const __m128i hi = _mm_or_si128(_mm_and_si128(falling, downHi), _mm_andnot_si128(falling, upHi));
+    const __m128i lo = _mm_or_si128(_mm_and_si128(falling, downLo), _mm_andnot_si128(falling, upLo));
+    const __m128i q = _mm_add_epi16(_mm_mullo_epi16(d, hi), _mm_mulhi_epu16(d, lo));
+    return _mm_add_epi16(low, _mm_srli_epi16(q, 8));
+}
+
+void BlendRowsSse2(const BYTE *lower, const BYTE *upper, BYTE *out, size_t n, const RowWeights &w)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i upHi = _mm_set1_epi16((short)w.up.hi), upLo = _mm_set1_epi16((short)w.up.lo);
+    __m128i downHi = _mm_set1_epi16((short)w.down.hi), downLo = _mm_set1_epi16((short)w.down.lo);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i l = _mm_loadu_si128((const __m128i *)(lower + i));
+        const __m128i u = _mm_loadu_si128((const __m128i *)(upper + i));
+        __m128i half[2];
+        for (int h = 0; h < 2; h++) {
+            if (w.upHi != NULL) {
+                upHi = _mm_loadu_si128((const __m128i *)(w.upHi + i + 8 * h));
+                upLo = _mm_loadu_si128((const __m128i *)(w.upLo + i + 8 * h));
+                downHi = _mm_loadu_si128((const __m128i *)(w.downHi + i + 8 * h));
+                downLo = _mm_loadu_si128((const __m128i *)(w.downLo + i + 8 * h));
+            }
+            const __m128i l16 = h == 0 ? _mm_unpacklo_epi8(l, zero) : _mm_unpackhi_epi8(l, zero);
+            const __m128i u16 = h == 0 ? _mm_unpacklo_epi8(u, zero) : _mm_unpackhi_epi8(u, zero);
+            half[h] = BlendLanes(l16, u16, upHi, upLo, downHi, downLo);
+        }
+        _mm_storeu_si128((__m128i *)(out + i), _mm_packus_epi16(half[0], half[1]));
+    }
+    BlendRowsScalar(lower, upper, out, n, w, i);
+}
+
+__attribute__((target("avx2"))) inline __m256i BlendLanesAvx2(__m256i lower, __m256i upper,
+                                                               __m256i upHi, __m256i upLo,
+                                                               __m256i downHi, __m256i downLo)
+{
+    const __m256i low = _mm256_min_epi16(lower, upper);
+    const __m256i d = _mm256_sub_epi16(_mm256_max_epi16(lower, upper), low);
+    const __m256i falling = _mm256_cmpgt_epi16(lower, upper);
+    const __m256i hi = _mm256_blendv_epi8(upHi, downHi, falling);
+    const __m256i lo = _mm256_blendv_epi8(upLo, downLo, falling);
+    const __m256i q = _mm256_add_epi16(_mm256_mullo_epi16(d, hi), _mm256_mulhi_epu16(d, lo));
+    return _mm256_add_epi16(low, _mm256_srli_epi16(q, 8));
+}
+
+__attribute__((target("avx2"))) void BlendRowsAvx2(const BYTE *lower, const BYTE *upper, BYTE *out,
+                                                    size_t n, const RowWeights &w)
+{
+    __m256i upHi = _mm256_set1_epi16((short)w.up.hi), upLo = _mm256_set1_epi16((short)w.up.lo);
+    __m256i downHi = _mm256_set1_epi16((short)w.down.hi), downLo = _mm256_set1_epi16((short)w.down.lo);
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        __m256i half[2];
+        for (int h = 0; h < 2; h++) {
+            const size_t at = i + 16 * h;
+            if (w.upHi != NULL) {
+                upHi = _mm256_loadu_si256((const __m256i *)(w.upHi + at));
+                upLo = _mm256_loadu_si256((const __m256i *)(w.upLo + at));
+                downHi = _mm256_loadu_si256((const __m256i *)(w.downHi + at));
+                downLo = _mm256_loadu_si256((const __m256i *)(w.downLo + at));
+            }
+            const __m256i l16 = _mm256_cvtepu8_epi16(_mm_loadu_si128((const __m128i *)(lower + at)));
+            const __m256i u16 = _mm256_cvtepu8_epi16(_mm_loadu_si128((const __m128i *)(upper + at)));
+            half[h] = BlendLanesAvx2(l16, u16, upHi, upLo, downHi, downLo);
+        }
+        // packus works within 128-bit halves: put the quarters back in order.
+        const __m256i packed = _mm256_packus_epi16(half[0], half[1]);
+        _mm256_storeu_si256((__m256i *)(out + i), _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    BlendRowsSse2(lower + i, upper + i, out + i, n - i,
+                  w.upHi == NULL ? w
+                                 : RowWeights{w.upHi + i, w.upLo + i, w.downHi + i, w.downLo + i, w.up,
+                                              w.down});
+}
+#endif
+
+typedef void BlendRowsFunction(const BYTE *, const BYTE *, BYTE *, size_t, const RowWeights &);
+
+#ifndef RESAMPLER_X86
+void BlendRowsPortable(const BYTE *lower, const BYTE *upper, BYTE *out, size_t n, const RowWeights &w)
+{
+    BlendRowsScalar(lower, upper, out, n, w, 0);
+}
+#endif
+
+BlendRowsFunction *ChooseBlendRows()
+{
+#ifdef RESAMPLER_X86
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? BlendRowsAvx2 : BlendRowsSse2;
+#else
+    return BlendRowsPortable;
+#endif
+}
+
+// Every out[i] = (upper[i] * f + lower[i] * (d - f)) / d, for the weights no
+// multiplier is exact for.
+void BlendRowsDividing(const BYTE *lower, const BYTE *upper, BYTE *out, size_t n, uint64_t f,
+                       uint64_t d)
+{
+    for (size_t i = 0; i < n; i++)
+        out[i] = (BYTE)Blend(upper[i], f, lower[i], d - f, d);
+}
 
 struct Column {
-    uint32_t at0, at1;   // byte offsets of columns sx and sx1 in a source row
-    uint32_t weight0, weight1;
+    uint32_t at0, at1; // byte offsets of columns sx and sx1 in a 24-bit row
+    uint32_t weight1;  // of column sx1
 };
 
-// A source row blended across to the new width: the horizontal half of every
-// output byte, computed once for all output rows that read that source row.
-void BlendRowAcross(const Geometry &g, const Column *columns, const Divider &across,
-                    const BYTE *src, const BYTE *table, BYTE *row)
+// What every output row shares: read only while the rows are made.
+struct Plan {
+    Geometry g;
+    const BYTE *srcBits, *table;
+    BYTE *out;
+    BlendRowsFunction *blendRows;
+    // Across, where the width changes.
+    Column *columns;
+    ULONG quickColumns; // the first columns, whose 4 bytes at at1 lie in the row
+    RowWeights across;  // per byte; null where not every column is exact
+};
+
+// Bytes of one output row's width, plus room for 4-byte stores at its end.
+size_t RowBuffer(const Geometry &g)
 {
+    return (size_t)g.newWidth * 3 + 4;
+}
+
+// The output rows [first, end), with two source rows blended across kept
+// while consecutive output rows read them.
+struct Band {
+    const Plan *plan;
+    ULONG first, end;
+    BYTE *buffers[2];
+    BYTE *expanded, *gathered[2]; // a palette row made 24-bit; columns sx, sx1
+    const BYTE *rows[2];
+    uint64_t rowOf[2];
+};
+
+void ExpandPalette(const BYTE *indexes, const BYTE *table, ULONG count, BYTE *row)
+{
+    if (count == 0)
+        return;
+    for (ULONG x = 0; x + 1 < count; x++, row += 3)
+        memcpy(row, table + 4 * (size_t)indexes[x], 4);
+    memcpy(row, table + 4 * (size_t)indexes[count - 1], 3);
+}
+
+// Source row sy blended across to the new width: in into, or the source row
+// itself where the width stays.
+const BYTE *BlendAcross(Band &band, uint64_t sy, BYTE *into)
+{
+    const Plan &p = *band.plan;
+    const Geometry &g = p.g;
+    const BYTE *src = p.srcBits + (size_t)g.srcStride * sy;
     // Same width: every column's weight is all on column sx, which is x.
     if (g.newWidth == g.srcWidth) {
-        if (g.bytesPerPixel == 3) {
-            memcpy(row, src, (size_t)g.newWidth * 3);
-            return;
-        }
-        for (ULONG x = 0; x < g.newWidth; x++, row += 3)
-            memcpy(row, table + 4 * (size_t)src[x], 3);
-        return;
+        if (g.bytesPerPixel == 3)
+            return src;
+        ExpandPalette(src, p.table, g.newWidth, into);
+        return into;
     }
-    if (g.bytesPerPixel == 3) {
-        for (ULONG x = 0; x < g.newWidth; x++, row += 3) {
-            const Column &c = columns[x];
-            for (int k = 0; k < 3; k++)
-                row[k] = (BYTE)across.Divide(src[c.at1 + k] * c.weight1 + src[c.at0 + k] * c.weight0);
-        }
-        return;
+    if (g.bytesPerPixel == 1) {
+        ExpandPalette(src, p.table, g.srcWidth, band.expanded);
+        src = band.expanded;
     }
-    for (ULONG x = 0; x < g.newWidth; x++, row += 3) {
-        const Column &c = columns[x];
-        const BYTE *p0 = table + 4 * (size_t)src[c.at0];
-        const BYTE *p1 = table + 4 * (size_t)src[c.at1];
-        for (int k = 0; k < 3; k++)
-            row[k] = (BYTE)across.Divide(p1[k] * c.weight1 + p0[k] * c.weight0);
+    BYTE *a = band.gathered[0], *b = band.gathered[1];
+    ULONG x = 0;
+    for (; x < p.quickColumns; x++) {
+        memcpy(a + 3 * (size_t)x, src + p.columns[x].at0, 4);
+        memcpy(b + 3 * (size_t)x, src + p.columns[x].at1, 4);
+    }
+    for (; x < g.newWidth; x++) {
+        memcpy(a + 3 * (size_t)x, src + p.columns[x].at0, 3);
+        memcpy(b + 3 * (size_t)x, src + p.columns[x].at1, 3);
+    }
+    const size_t n = (size_t)g.newWidth * 3;
+    if (p.across.upHi != NULL) {
+        p.blendRows(a, b, into, n, p.across);
+        return into;
+    }
+    for (size_t i = 0; i < n; i++)
+        into[i] = (BYTE)Blend(b[i], p.columns[i / 3].weight1, a[i],
+                              g.newWidth - p.columns[i / 3].weight1, g.newWidth);
+    return into;
+}
+
+// Source row sy blended across, from the two kept unless made again; the
+// kept row keep is not given up for it. With into, a row made again goes
+// there instead of into a buffer of the band's own.
+const BYTE *RowFor(Band &band, uint64_t sy, uint64_t keep, BYTE *into = NULL)
+{
+    for (int i = 0; i < 2; i++)
+        if (band.rowOf[i] == sy)
+            return band.rows[i];
+    int i = band.rowOf[0] == keep ? 1 : 0;
+    if (band.rowOf[1 - i] == UINT64_MAX)
+        i = 1 - i;
+    band.rows[i] = BlendAcross(band, sy, into != NULL ? into : band.buffers[i]);
+    band.rowOf[i] = sy;
+    return band.rows[i];
+}
+
+void MakeBand(Band &band)
+{
+    const Plan &p = *band.plan;
+    const Geometry &g = p.g;
+    const uint64_t h = g.srcHeight, h2 = g.newHeight;
+    const size_t rowBytes = (size_t)g.newWidth * 3;
+    for (uint64_t y = band.first; y < band.end; y++) {
+        BYTE *dest = p.out + (size_t)g.outStride * y;
+        const uint64_t sy = y * h / h2;
+        const uint64_t sy1 = sy + 1 < h ? sy + 1 : sy;
+        const uint64_t fy = y * h - sy * h2; // weight of row sy1
+        if (fy == 0) {
+            // The row itself: made straight into its place where it is not kept.
+            const BYTE *row = RowFor(band, sy, sy, dest);
+            if (row != dest)
+                memcpy(dest, row, rowBytes);
+        } else {
+            const BYTE *lower = RowFor(band, sy, sy1);
+            const BYTE *upper = RowFor(band, sy1, sy);
+            RowWeights down = {NULL, NULL, NULL, NULL, {0, 0}, {0, 0}};
+            if (MakeMultipliers(fy, h2, &down.up, &down.down))
+                p.blendRows(lower, upper, dest, rowBytes, down);
+            else
+                BlendRowsDividing(lower, upper, dest, rowBytes, fy, h2);
+        }
     }
 }
 
-// The same bytes as ResamplePlain; false, with nothing written, where the
-// sizes are beyond the exact multiplications or the tables cannot be had.
-bool ResampleByRows(const Geometry &g, const BYTE *srcBits, const BYTE *table, BYTE *out)
+void *MakeBandThread(void *band)
 {
-    if ((g.bytesPerPixel != 3 && g.bytesPerPixel != 1) || g.newWidth >= kMaxFastDivisor
-        || g.newHeight >= kMaxFastDivisor)
+    MakeBand(*(Band *)band);
+    return NULL;
+}
+
+// The per-column tables of a change of width, in one block at plan.columns;
+// false where it cannot be had.
+bool PlanAcross(Plan &plan)
+{
+    const Geometry &g = plan.g;
+    const uint64_t w = g.srcWidth, w2 = g.newWidth, n = w2 * 3;
+    void *block = malloc(sizeof(Column) * w2 + 4 * sizeof(uint16_t) * n);
+    if (block == NULL)
         return false;
-    Column *columns = (Column *)malloc(sizeof(Column) * g.newWidth);
-    BYTE *rows = (BYTE *)malloc((size_t)g.newWidth * 3 * 2);
-    if (columns == NULL || rows == NULL) {
-        free(columns);
-        free(rows);
-        return false;
-    }
-    const uint64_t w = g.srcWidth, h = g.srcHeight, w2 = g.newWidth, h2 = g.newHeight;
+    plan.columns = (Column *)block;
+    uint16_t *weights = (uint16_t *)(plan.columns + w2);
+    plan.across = {weights, weights + n, weights + 2 * n, weights + 3 * n, {0, 0}, {0, 0}};
+    plan.quickColumns = 0;
+    bool exact = true;
     for (uint64_t x = 0; x < w2; x++) {
         const uint64_t sx = x * w / w2;
         const uint64_t sx1 = sx + 1 < w ? sx + 1 : sx;
-        columns[x].at0 = (uint32_t)(sx * g.bytesPerPixel);
-        columns[x].at1 = (uint32_t)(sx1 * g.bytesPerPixel);
-        columns[x].weight1 = (uint32_t)(x * w - sx * w2);
-        columns[x].weight0 = (uint32_t)((sx + 1) * w2 - x * w);
-    }
-    const Divider across(w2), down(h2);
-    // Two blended source rows, kept while consecutive output rows read them.
-    BYTE *blended[2] = {rows, rows + (size_t)g.newWidth * 3};
-    uint64_t blendedRow[2] = {UINT64_MAX, UINT64_MAX};
-    auto rowFor = [&](uint64_t sy, uint64_t keep) -> const BYTE * {
-        for (int i = 0; i < 2; i++)
-            if (blendedRow[i] == sy)
-                return blended[i];
-        const int i = blendedRow[0] == keep ? 1 : 0;
-        BlendRowAcross(g, columns, across, srcBits + (size_t)(g.srcStride * sy), table, blended[i]);
-        blendedRow[i] = sy;
-        return blended[i];
-    };
-    // With gy = h2 - fy, (upper * fy + lower * gy) / h2 is
-    // lower + floor((upper - lower) * fy / h2): one table of 511 per row.
-    int32_t step[511];
-    const size_t rowBytes = (size_t)g.newWidth * 3;
-    for (uint64_t y = 0; y < h2; y++) {
-        const uint64_t sy = y * h / h2;
-        const uint64_t sy1 = sy + 1 < h ? sy + 1 : sy;
-        const uint64_t fy = y * h - sy * h2;
-        const BYTE *lower = rowFor(sy, sy1);
-        const BYTE *upper = rowFor(sy1, sy);
-        BYTE *dest = out + (size_t)(g.outStride * y);
-        if (fy == 0) {
-            memcpy(dest, lower, rowBytes);
-            continue;
+        Column &c = plan.columns[x];
+        c.at0 = (uint32_t)(sx * 3);
+        c.at1 = (uint32_t)(sx1 * 3);
+        c.weight1 = (uint32_t)(x * w - sx * w2);
+        if (sx1 + 1 < w)
+            plan.quickColumns = (ULONG)(x + 1);
+        Multiplier up, down;
+        exact = exact && MakeMultipliers(c.weight1, w2, &up, &down);
+        for (int k = 0; exact && k < 3; k++) {
+            const size_t i = 3 * x + k;
+            weights[i] = up.hi;
+            weights[n + i] = up.lo;
+            weights[2 * n + i] = down.hi;
+            weights[3 * n + i] = down.lo;
         }
-        for (int k = 1; k <= 255; k++) {
-            step[255 + k] = (int32_t)(down.Divide((uint32_t)(k * fy)));
-            step[255 - k] = -(int32_t)((k * fy + h2 - 1) / h2);
-        }
-        step[255] = 0;
-        for (size_t i = 0; i < rowBytes; i++)
-            dest[i] = (BYTE)(lower[i] + step[255 + upper[i] - lower[i]]);
     }
-    free(columns);
-    free(rows);
+    if (!exact)
+        plan.across = {NULL, NULL, NULL, NULL, {0, 0}, {0, 0}};
     return true;
+}
+
+// Output rows are made in bands on threads of their own where the picture is
+// large enough to pay for them.
+const size_t kBytesPerBand = size_t(2) << 20;
+const int kMaxBands = 8;
+
+int BandCount(const Geometry &g)
+{
+    const size_t bytes = (size_t)g.outStride * g.newHeight;
+    long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    if (cores < 1)
+        cores = 1;
+    size_t bands = bytes / kBytesPerBand;
+    if (bands > (size_t)cores)
+        bands = (size_t)cores;
+    if (bands > (size_t)kMaxBands)
+        bands = kMaxBands;
+    if (bands > g.newHeight)
+        bands = g.newHeight;
+    return bands < 1 ? 1 : (int)bands;
+}
+
+// The same bytes as ResamplePlain; false, with nothing written, where the
+// tables cannot be had.
+bool ResampleByRows(const Geometry &g, const BYTE *srcBits, const BYTE *table, BYTE *out)
+{
+    static BlendRowsFunction *const blendRows = ChooseBlendRows();
+    Plan plan = {g, srcBits, table, out, blendRows, NULL, 0, {NULL, NULL, NULL, NULL, {0, 0}, {0, 0}}};
+    if (g.newWidth != g.srcWidth && !PlanAcross(plan))
+        return false;
+    const int count = BandCount(g);
+    // Per band: two kept rows and two gathered columns, and a palette row.
+    const size_t rowBuffer = RowBuffer(g), expanded = (size_t)g.srcWidth * 3 + 4;
+    const size_t perBand = 4 * rowBuffer + expanded;
+    Band bands[kMaxBands];
+    BYTE *buffers = (BYTE *)malloc(perBand * count);
+    if (buffers == NULL) {
+        free(plan.columns);
+        return false;
+    }
+    for (int i = 0; i < count; i++) {
+        BYTE *own = buffers + perBand * i;
+        Band &band = bands[i];
+        band.plan = &plan;
+        band.first = (ULONG)((uint64_t)g.newHeight * i / count);
+        band.end = (ULONG)((uint64_t)g.newHeight * (i + 1) / count);
+        for (int k = 0; k < 2; k++) {
+            band.buffers[k] = own + rowBuffer * k;
+            band.gathered[k] = own + rowBuffer * (2 + k);
+            band.rows[k] = NULL;
+            band.rowOf[k] = UINT64_MAX;
+        }
+        band.expanded = own + 4 * rowBuffer;
+    }
+    // A band whose thread cannot be had is made here.
+    pthread_t threads[kMaxBands];
+    bool started[kMaxBands] = {};
+    for (int i = 1; i < count; i++)
+        started[i] = pthread_create(&threads[i], NULL, MakeBandThread, &bands[i]) == 0;
+    MakeBand(bands[0]);
+    for (int i = 1; i < count; i++) {
+        if (started[i])
+            pthread_join(threads[i], NULL);
+        else
+            MakeBand(bands[i]);
+    }
+    free(buffers);
+    free(plan.columns);
+    return true;
+}
+
+// Sources of any other depth come out white.
+void FillWhite(const Geometry &g, BYTE *out)
+{
+    for (ULONG y = 0; y < g.newHeight; y++)
+        memset(out + (size_t)g.outStride * y, 255, (size_t)g.newWidth * 3);
 }
 } // namespace
 
@@ -223,13 +526,12 @@ int ResampleAspect(PBITMAPINFO2 *outInfo, PBITMAPINFOHEADER2 outHeader, PBYTE *o
         return 0;
     SetOutputHeader((BITMAPINFOHEADER2 *)info, newWidth, newHeight);
 
-    // Cleared once: this also sets every row's padding.
+    // Zero-filled: the row padding is left as it comes.
     BYTE *out = (BYTE *)PmAllocateBlock((size_t)outSize);
     if (out == NULL) {
         free(info);
         return 0;
     }
-    memset(out, 0, (size_t)outSize);
 
     // A field of 0 stands for 1 in the stride, but the reader sized the block
     // by the fields as they are: a zero depth comes with no pixel bytes.
@@ -237,7 +539,9 @@ int ResampleAspect(PBITMAPINFO2 *outInfo, PBITMAPINFOHEADER2 outHeader, PBYTE *o
     const ULONG bytesPerPixel = noPixelBytes ? 0 : (bitCount * planes) / 8;
     const BYTE *table = (const BYTE *)srcInfo + kHeader2Size;
     const Geometry g = {srcWidth, srcHeight, newWidth, newHeight, srcStride, outStride, bytesPerPixel};
-    if (!ResampleByRows(g, srcBits, table, out))
+    if (bytesPerPixel != 3 && bytesPerPixel != 1)
+        FillWhite(g, out);
+    else if (!ResampleByRows(g, srcBits, table, out))
         ResamplePlain(g, srcBits, table, out);
 
     *outInfo = info;
