@@ -1,6 +1,8 @@
 // The JPEG reader: libjpeg (API 62) decodes, and each scanline is converted in
-// one pass into its place in a bottom-up 24-bit blue-green-red buffer.
-#include "jpeg_library_memory.h"
+// one pass into its place in a bottom-up 24-bit blue-green-red buffer. Large
+// baseline pictures are decoded in bands on every core (jpeg_bands.cpp); one
+// decompressor reads the header and decodes whatever the bands give up.
+#include "jpeg_bands.h"
 #include "picture_file.h"
 #include "picture_readers.h"
 
@@ -15,7 +17,6 @@
 namespace {
 
 const size_t kInfoBlockSize = sizeof(BITMAPINFO2); // header and one colour entry
-const ULONG kLinesPerRead = 16;
 
 struct JpegErrorManager {
     struct jpeg_error_mgr pub; // first, so that cinfo->err reaches the whole record
@@ -53,56 +54,33 @@ void SkipBySeeking(j_decompress_ptr cinfo, long count)
     (void)fseek((FILE *)cinfo->client_data, count, SEEK_CUR);
 }
 
-// The memory the library is given: what the frame the header declares needs.
-long LibraryMemoryFor(j_decompress_ptr cinfo)
+
+// Where the entropy-coded data after the header begins in the file, or -1.
+off_t DataStart(j_decompress_ptr cinfo, FILE *stream)
 {
-    JpegComponentSampling sampling[MAX_COMPONENTS];
-    const int count = cinfo->num_components < MAX_COMPONENTS ? cinfo->num_components : MAX_COMPONENTS;
-    for (int i = 0; i < count; i++) {
-        sampling[i].horizontal = cinfo->comp_info[i].h_samp_factor;
-        sampling[i].vertical = cinfo->comp_info[i].v_samp_factor;
-    }
-    return (long)JpegLibraryMemory(cinfo->image_width, cinfo->image_height, sampling, count);
+    const off_t consumed = ftello(stream);
+    if (consumed < 0 || (uint64_t)consumed < cinfo->src->bytes_in_buffer)
+        return -1;
+    return consumed - (off_t)cinfo->src->bytes_in_buffer;
 }
 
-BYTE ScaleByInk(unsigned value, unsigned key)
+void FillHeader(PBITMAPINFOHEADER2 header, ImageAttributes *attrs, ULONG width, ULONG height,
+                ULONG imageSize)
 {
-    return (BYTE)((value * key + 127) / 255);
-}
-
-// Converts one decoded line into a buffer row of blue, green, red pixels
-// followed by zero padding up to the stride.
-void ConvertLine(BYTE *row, const JSAMPLE *samples, ULONG width, int components,
-                 bool invertedCmyk, ULONG stride)
-{
-    BYTE *out = row;
-    if (components == 3) {
-        for (ULONG i = 0; i < width; i++, samples += 3) {
-            *out++ = samples[2];
-            *out++ = samples[1];
-            *out++ = samples[0];
-        }
-    } else if (components == 1) {
-        for (ULONG i = 0; i < width; i++) {
-            *out++ = samples[i];
-            *out++ = samples[i];
-            *out++ = samples[i];
-        }
-    } else {
-        // CMYK. Adobe's files store every channel inverted (255 = no ink),
-        // which is the form the conversion wants; plain CMYK is turned into it.
-        const unsigned flip = invertedCmyk ? 0 : 255;
-        for (ULONG i = 0; i < width; i++, samples += 4) {
-            const unsigned c = samples[0] ^ flip;
-            const unsigned m = samples[1] ^ flip;
-            const unsigned y = samples[2] ^ flip;
-            const unsigned k = samples[3] ^ flip;
-            *out++ = ScaleByInk(y, k);
-            *out++ = ScaleByInk(m, k);
-            *out++ = ScaleByInk(c, k);
-        }
-    }
-    memset(out, 0, stride - (size_t)(out - row));
+    memset(header, 0, kHeader2Size);
+    header->cbFix = kHeader2Size;
+    header->cx = width;
+    header->cy = height;
+    header->cPlanes = 1;
+    header->cBitCount = 24;
+    header->ulCompression = BCA_UNCOMP;
+    header->cbImage = imageSize;
+    attrs->width = header->cx;
+    attrs->height = header->cy;
+    attrs->xResolution = 0;
+    attrs->yResolution = 0;
+    attrs->planes = header->cPlanes;
+    attrs->bitCount = header->cBitCount;
 }
 
 // The whole library conversation, with its recovery point. The decompression
@@ -110,10 +88,13 @@ void ConvertLine(BYTE *row, const JSAMPLE *samples, ULONG width, int components,
 // defined values across the jump back; the two blocks, assigned after
 // setjmp, are volatile. No object here has a destructor for the jump to skip.
 int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager, FILE *stream,
-               ImageAttributes *attrs, PBYTE *bits, PBITMAPINFOHEADER2 header, PBITMAPINFO2 *info)
+               int bands, int *bandsUsed, ImageAttributes *attrs, PBYTE *bits,
+               PBITMAPINFOHEADER2 header, PBITMAPINFO2 *info)
 {
     PBITMAPINFO2 volatile infoBlock = NULL;
     BYTE *volatile pixels = NULL;
+    if (bandsUsed != NULL)
+        *bandsUsed = 1;
 
     if (setjmp(manager->recovery) != 0) {
         jpeg_destroy_decompress(cinfo);
@@ -140,12 +121,50 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager, 
         jpeg_destroy_decompress(cinfo);
         return 0;
     }
-    cinfo->mem->max_memory_to_use = LibraryMemoryFor(cinfo);
+    cinfo->mem->max_memory_to_use = JpegLibraryMemoryFor(cinfo);
     // The library writes blue, green, red itself, grey replicated, straight
     // into the rows; only CMYK goes through ConvertLine.
     const bool direct = cinfo->out_color_space == JCS_RGB || cinfo->out_color_space == JCS_GRAYSCALE;
     if (direct)
         cinfo->out_color_space = JCS_EXT_BGR;
+
+    const ULONG width = cinfo->image_width;
+    const ULONG height = cinfo->image_height;
+    const ULONG stride = BitmapStride(24, 1, width);
+    const uint64_t imageSize = (uint64_t)stride * height;
+    const bool fits = stride != 0 && imageSize <= 0xFFFFFFFFu;
+
+    // The bands are tried with everything in place that one decompressor
+    // would have; if they give up, it starts from the header as if they had
+    // never run, and what it prints is all that is printed.
+    if (bands == 0)
+        bands = JpegBandCount(cinfo);
+    const off_t dataStart = bands > 1 && fits ? DataStart(cinfo, stream) : -1;
+    if (dataStart >= 0) {
+        infoBlock = (PBITMAPINFO2)calloc(1, kInfoBlockSize);
+        pixels = infoBlock == NULL ? NULL : (BYTE *)PmAllocateBlock((size_t)imageSize);
+        if (pixels != NULL) {
+            const JpegRowTarget target = {pixels,
+                                          width,
+                                          height,
+                                          stride,
+                                          direct ? 3 : cinfo->output_components,
+                                          direct,
+                                          cinfo->output_components == 4 && cinfo->saw_Adobe_marker};
+            const int used = DecodeJpegBands(cinfo, fileno(stream), dataStart, bands, target);
+            if (used > 0) {
+                jpeg_destroy_decompress(cinfo);
+                FillHeader(header, attrs, width, height, (ULONG)imageSize);
+                memcpy(infoBlock, header, kHeader2Size);
+                if (bandsUsed != NULL)
+                    *bandsUsed = used;
+                *bits = pixels;
+                *info = infoBlock;
+                return 1;
+            }
+        }
+    }
+
     (void)jpeg_start_decompress(cinfo);
 
     const int components = cinfo->output_components;
@@ -154,6 +173,8 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager, 
         || cinfo->output_width != cinfo->image_width
         || cinfo->output_height != cinfo->image_height) {
         jpeg_destroy_decompress(cinfo);
+        free(infoBlock);
+        PmFreeBlock(pixels);
         return 0;
     }
     const bool invertedCmyk = components == 4 && cinfo->saw_Adobe_marker;
@@ -162,38 +183,23 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager, 
                                 : (*cinfo->mem->alloc_sarray)((j_common_ptr)cinfo, JPOOL_IMAGE,
                                                               cinfo->output_width * (JDIMENSION)components, 1);
 
-    const ULONG width = cinfo->image_width;
-    const ULONG height = cinfo->image_height;
-    const ULONG stride = BitmapStride(24, 1, width);
-    const uint64_t imageSize = (uint64_t)stride * height;
-    if (stride == 0 || imageSize > 0xFFFFFFFFu) {
+    if (!fits) {
         jpeg_destroy_decompress(cinfo);
         return 0;
     }
 
-    memset(header, 0, kHeader2Size);
-    header->cbFix = kHeader2Size;
-    header->cx = width;
-    header->cy = height;
-    header->cPlanes = 1;
-    header->cBitCount = 24;
-    header->ulCompression = BCA_UNCOMP;
-    header->cbImage = (ULONG)imageSize;
-    attrs->width = header->cx;
-    attrs->height = header->cy;
-    attrs->xResolution = 0;
-    attrs->yResolution = 0;
-    attrs->planes = header->cPlanes;
-    attrs->bitCount = header->cBitCount;
+    FillHeader(header, attrs, width, height, (ULONG)imageSize);
 
-    infoBlock = (PBITMAPINFO2)calloc(1, kInfoBlockSize);
+    if (infoBlock == NULL)
+        infoBlock = (PBITMAPINFO2)calloc(1, kInfoBlockSize);
     if (infoBlock == NULL) {
         jpeg_destroy_decompress(cinfo);
         return 0;
     }
     memcpy(infoBlock, header, kHeader2Size);
 
-    pixels = (BYTE *)PmAllocateBlock((size_t)imageSize);
+    if (pixels == NULL)
+        pixels = (BYTE *)PmAllocateBlock((size_t)imageSize);
     if (pixels == NULL) {
         free(infoBlock);
         jpeg_destroy_decompress(cinfo);
@@ -201,32 +207,11 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager, 
     }
 
     // The library delivers the top line first; it belongs in the last row.
-    ULONG row = height;
-    const size_t padding = stride - (size_t)width * 3;
-    while (cinfo->output_scanline < cinfo->output_height && row > 0) {
-        if (!direct) {
-            if (jpeg_read_scanlines(cinfo, samples, 1) != 1)
-                break; // cannot happen with the stdio source, which never suspends
-            row--;
-            ConvertLine(pixels + (size_t)row * stride, samples[0], width, components,
-                        invertedCmyk, stride);
-            continue;
-        }
-        // Several lines a call, as many as the library has ready.
-        JSAMPROW lines[kLinesPerRead];
-        const ULONG count = row < kLinesPerRead ? row : kLinesPerRead;
-        for (ULONG i = 0; i < count; i++)
-            lines[i] = pixels + (size_t)(row - 1 - i) * stride;
-        const JDIMENSION got = jpeg_read_scanlines(cinfo, lines, count);
-        if (got == 0)
-            break;
-        for (JDIMENSION i = 0; i < got; i++)
-            memset(lines[i] + (size_t)width * 3, 0, padding);
-        row -= got;
-    }
+    const JpegRowTarget target = {pixels, width, height, stride, components, direct, invertedCmyk};
+    const ULONG reached = ReadJpegLines(cinfo, target, 0, 0, height, samples == NULL ? NULL : samples[0]);
     // Any line not delivered stays zero rather than uninitialised.
-    if (row > 0)
-        memset(pixels, 0, (size_t)row * stride);
+    if (reached < height)
+        memset(pixels, 0, (size_t)(height - reached) * stride);
 
     (void)jpeg_finish_decompress(cinfo);
     jpeg_destroy_decompress(cinfo);
@@ -237,8 +222,8 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager, 
 
 } // namespace
 
-int ReadJpegFile(ImageAttributes *attrs, const char *path, PBYTE *bits,
-                 PBITMAPINFOHEADER2 header, PBITMAPINFO2 *info)
+int ReadJpegFileInBands(ImageAttributes *attrs, const char *path, PBYTE *bits,
+                        PBITMAPINFOHEADER2 header, PBITMAPINFO2 *info, int bands, int *bandsUsed)
 {
     attrs->width = 0;
     attrs->height = 0;
@@ -254,7 +239,13 @@ int ReadJpegFile(ImageAttributes *attrs, const char *path, PBYTE *bits,
     cinfo.err = jpeg_std_error(&manager.pub);
     manager.pub.error_exit = JpegErrorExit;
 
-    const int result = DecodeJpeg(&cinfo, &manager, stream, attrs, bits, header, info);
+    const int result = DecodeJpeg(&cinfo, &manager, stream, bands, bandsUsed, attrs, bits, header, info);
     fclose(stream);
     return result;
+}
+
+int ReadJpegFile(ImageAttributes *attrs, const char *path, PBYTE *bits,
+                 PBITMAPINFOHEADER2 header, PBITMAPINFO2 *info)
+{
+    return ReadJpegFileInBands(attrs, path, bits, header, info, 0, NULL);
 }

@@ -23,6 +23,9 @@ struct JpegFixture {
     bool setFileSpace = false;
     bool adobeMarker = true; // only matters where the library would write one
     bool progressive = false;
+    bool arithmetic = false;
+    unsigned restartInterval = 0; // MCUs from one restart marker to the next; 0: none
+    int restartRows = 0; // or MCU rows, where restartInterval is 0
     int quality = 90;
     UINT8 densityUnit = 0;
     UINT16 xDensity = 1;
@@ -59,6 +62,9 @@ struct JpegFixture {
         }
         if (progressive)
             jpeg_simple_progression(&cinfo);
+        cinfo.arith_code = arithmetic;
+        cinfo.restart_interval = restartInterval;
+        cinfo.restart_in_rows = restartRows;
         cinfo.density_unit = densityUnit;
         cinfo.X_density = xDensity;
         cinfo.Y_density = yDensity;

@@ -1,0 +1,58 @@
+// Decoding one baseline JPEG picture with several decompressors at once, each
+// on a thread of its own and a band of rows of its own.
+#ifndef IMAGE_JPEG_BANDS_H
+#define IMAGE_JPEG_BANDS_H
+
+#include "picture_readers.h"
+
+#include <sys/types.h>
+
+struct jpeg_decompress_struct;
+
+// Where a decompressor's output lines go: the bottom-up rows of blue, green,
+// red pixels, each padded with zeros to the stride.
+struct JpegRowTarget {
+    BYTE *pixels;
+    ULONG width;
+    ULONG height;
+    ULONG stride;
+    int components; // of the library's output
+    bool direct; // the library writes blue, green, red (grey replicated) itself
+    bool invertedCmyk;
+};
+
+// Reads the lines of a started decompressor into their rows until the picture
+// line end or the decompressor's last line. The decompressor's line 0 is the
+// picture line origin; lines above keepFrom are read into scratch (one line of
+// the library's output) and dropped, as are CMYK lines, converted from there.
+// Returns the picture line reached.
+ULONG ReadJpegLines(struct jpeg_decompress_struct *cinfo, const JpegRowTarget &target,
+                    ULONG origin, ULONG keepFrom, ULONG end, BYTE *scratch);
+
+// The memory the library is given for one decompressor: what the frame its
+// header declares needs.
+long JpegLibraryMemoryFor(const struct jpeg_decompress_struct *cinfo);
+
+// How many bands suit the picture whose header cinfo has read: 1 where one
+// decompressor is the better or the only way (small, progressive,
+// arithmetic-coded or multi-scan pictures), else up to one per core.
+int JpegBandCount(const struct jpeg_decompress_struct *cinfo);
+
+// Decodes the picture whose header cinfo has read (and whose entropy-coded
+// data starts at dataStart in the file fd) in up to bands bands, each by a
+// decompressor of its own that reads the file through fd and prints nothing.
+// cinfo itself is not advanced. Returns the number of bands that filled the
+// rows, or 0 when a band met a warning or an error, or the picture does not
+// divide: the rows then hold nothing of use.
+int DecodeJpegBands(const struct jpeg_decompress_struct *cinfo, int fd, off_t dataStart,
+                    int bands, const JpegRowTarget &target);
+
+// ReadJpegFile with the band count given: 0 chooses as ReadJpegFile does, 1
+// is one decompressor, more is that many bands where the picture divides
+// into them. *bandsUsed, when asked for, receives how many decompressors gave
+// the result (1 also where the bands were given up for one).
+int ReadJpegFileInBands(ImageAttributes *attrs, const char *path, PBYTE *bits,
+                        PBITMAPINFOHEADER2 header, PBITMAPINFO2 *info, int bands,
+                        int *bandsUsed);
+
+#endif
