@@ -267,7 +267,52 @@ struct Plan {
     Column *columns;
     ULONG quickColumns; // the first columns, whose 4 bytes at at1 lie in the row
     RowWeights across;  // per byte; null where not every column is exact
+    // Groups of 8 output bytes whose source bytes lie within 16 from their
+    // base: byte shuffles into 16-bit lanes for columns sx and sx1, taken in
+    // pairs of groups from the first.
+    const uint32_t *groupBase;
+    const BYTE *shuffle0, *shuffle1;
+    ULONG shufflePairs;
 };
+
+// Output bytes from the first across, one by one.
+void BlendAcrossBytes(const Plan &p, const BYTE *src, BYTE *into, size_t first)
+{
+    const RowWeights &w = p.across;
+    for (size_t i = first; i < (size_t)p.g.newWidth * 3; i++) {
+        const Column &c = p.columns[i / 3];
+        const size_t k = i % 3;
+        into[i] = BlendByte(src[c.at0 + k], src[c.at1 + k], w.upHi[i], w.upLo[i], w.downHi[i],
+                            w.downLo[i]);
+    }
+}
+
+#ifdef RESAMPLER_X86
+// The shuffled pairs of groups of a source row; the bytes made.
+__attribute__((target("avx2"))) size_t BlendAcrossShuffledAvx2(const Plan &p, const BYTE *src,
+                                                                BYTE *into)
+{
+    const RowWeights &w = p.across;
+    for (size_t group = 0; group < 2 * (size_t)p.shufflePairs; group += 2) {
+        const size_t i = 8 * group;
+        const __m128i first = _mm_loadu_si128((const __m128i *)(src + p.groupBase[group]));
+        const __m128i second = _mm_loadu_si128((const __m128i *)(src + p.groupBase[group + 1]));
+        const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
+        const __m256i lower = _mm256_shuffle_epi8(
+            both, _mm256_loadu_si256((const __m256i *)(p.shuffle0 + 16 * group)));
+        const __m256i upper = _mm256_shuffle_epi8(
+            both, _mm256_loadu_si256((const __m256i *)(p.shuffle1 + 16 * group)));
+        const __m256i r = BlendLanesAvx2(lower, upper, _mm256_loadu_si256((const __m256i *)(w.upHi + i)),
+                                         _mm256_loadu_si256((const __m256i *)(w.upLo + i)),
+                                         _mm256_loadu_si256((const __m256i *)(w.downHi + i)),
+                                         _mm256_loadu_si256((const __m256i *)(w.downLo + i)));
+        // Each half's 8 bytes, side by side.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(r, r), 0x08);
+        _mm_storeu_si128((__m128i *)(into + i), _mm256_castsi256_si128(packed));
+    }
+    return 16 * (size_t)p.shufflePairs;
+}
+#endif
 
 // Bytes of one output row's width, plus room for 4-byte stores at its end.
 size_t RowBuffer(const Geometry &g)
@@ -313,6 +358,12 @@ const BYTE *BlendAcross(Band &band, uint64_t sy, BYTE *into)
         ExpandPalette(src, p.table, g.srcWidth, band.expanded);
         src = band.expanded;
     }
+#ifdef RESAMPLER_X86
+    if (p.shufflePairs != 0) {
+        BlendAcrossBytes(p, src, into, BlendAcrossShuffledAvx2(p, src, into));
+        return into;
+    }
+#endif
     BYTE *a = band.gathered[0], *b = band.gathered[1];
     ULONG x = 0;
     for (; x < p.quickColumns; x++) {
@@ -386,15 +437,17 @@ void *MakeBandThread(void *band)
 
 // The per-column tables of a change of width, in one block at plan.columns;
 // false where it cannot be had.
-bool PlanAcross(Plan &plan)
+bool PlanAcross(Plan &plan, bool shuffles)
 {
     const Geometry &g = plan.g;
-    const uint64_t w = g.srcWidth, w2 = g.newWidth, n = w2 * 3;
-    void *block = malloc(sizeof(Column) * w2 + 4 * sizeof(uint16_t) * n);
+    const uint64_t w = g.srcWidth, w2 = g.newWidth, n = w2 * 3, groups = shuffles ? n / 8 : 0;
+    void *block = malloc(sizeof(Column) * w2 + sizeof(uint32_t) * groups + 4 * sizeof(uint16_t) * n
+                         + 32 * groups);
     if (block == NULL)
         return false;
     plan.columns = (Column *)block;
-    uint16_t *weights = (uint16_t *)(plan.columns + w2);
+    uint32_t *groupBase = (uint32_t *)(plan.columns + w2);
+    uint16_t *weights = (uint16_t *)(groupBase + groups);
     plan.across = {weights, weights + n, weights + 2 * n, weights + 3 * n, {0, 0}, {0, 0}};
     plan.quickColumns = 0;
     bool exact = true;
@@ -417,8 +470,34 @@ bool PlanAcross(Plan &plan)
             weights[3 * n + i] = down.lo;
         }
     }
-    if (!exact)
+    if (!exact) {
         plan.across = {NULL, NULL, NULL, NULL, {0, 0}, {0, 0}};
+        return true;
+    }
+    BYTE *shuffle0 = (BYTE *)(weights + 4 * n), *shuffle1 = shuffle0 + 16 * groups;
+    uint64_t quick = 0;
+    for (; quick < groups; quick++) {
+        const uint32_t base = plan.columns[8 * quick / 3].at0;
+        if (base + 16 > 3 * w)
+            break;
+        bool within = true;
+        for (int j = 0; j < 8; j++) {
+            const uint64_t i = 8 * quick + j;
+            const Column &c = plan.columns[i / 3];
+            const uint32_t at0 = c.at0 + i % 3 - base, at1 = c.at1 + i % 3 - base;
+            within = within && at1 < 16;
+            shuffle0[16 * quick + 2 * j] = (BYTE)at0;
+            shuffle1[16 * quick + 2 * j] = (BYTE)at1;
+            shuffle0[16 * quick + 2 * j + 1] = shuffle1[16 * quick + 2 * j + 1] = 0x80;
+        }
+        if (!within)
+            break;
+        groupBase[quick] = base;
+    }
+    plan.groupBase = groupBase;
+    plan.shuffle0 = shuffle0;
+    plan.shuffle1 = shuffle1;
+    plan.shufflePairs = (ULONG)(quick / 2);
     return true;
 }
 
@@ -448,8 +527,14 @@ int BandCount(const Geometry &g)
 bool ResampleByRows(const Geometry &g, const BYTE *srcBits, const BYTE *table, BYTE *out)
 {
     static BlendRowsFunction *const blendRows = ChooseBlendRows();
-    Plan plan = {g, srcBits, table, out, blendRows, NULL, 0, {NULL, NULL, NULL, NULL, {0, 0}, {0, 0}}};
-    if (g.newWidth != g.srcWidth && !PlanAcross(plan))
+    Plan plan = {g,       srcBits, table, out, blendRows, NULL, 0, {NULL, NULL, NULL, NULL, {0, 0}, {0, 0}},
+                 NULL,    NULL,    NULL,  0};
+#ifdef RESAMPLER_X86
+    const bool shuffles = blendRows == BlendRowsAvx2;
+#else
+    const bool shuffles = false;
+#endif
+    if (g.newWidth != g.srcWidth && !PlanAcross(plan, shuffles))
         return false;
     const int count = BandCount(g);
     // Per band: two kept rows and two gathered columns, and a palette row.
