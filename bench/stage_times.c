@@ -87,11 +87,6 @@ static void *Next(const char *name, void **cache)
 typedef unsigned long Xid;
 
 WRAP(void *, XOpenDisplay, (const char *name), (name))
-WRAP(Xid, XCreateWindow,
-     (void *d, Xid parent, int x, int y, unsigned w, unsigned h, unsigned border, int depth, unsigned c,
-      void *visual, unsigned long mask, void *attributes),
-     (d, parent, x, y, w, h, border, depth, c, visual, mask, attributes))
-WRAP(int, XMapWindow, (void *d, Xid w), (d, w))
 WRAP(int, XShmPutImage,
      (void *d, Xid w, void *gc, void *image, int sx, int sy, int dx, int dy, unsigned cw, unsigned ch, int send),
      (d, w, gc, image, sx, sy, dx, dy, cw, ch, send))
