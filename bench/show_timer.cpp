@@ -175,6 +175,31 @@ long long ReadNumber(const std::string &path)
     return v;
 }
 
+// The run under way, for StopRun.
+std::atomic<pid_t> runningChild{0};
+char runningCgroup[512];
+
+void RemoveCgroup(const char *path)
+{
+    // The last pages are handed to the parent a moment after the exit.
+    const timespec pause{0, 10000000};
+    for (int i = 0; i < 100 && rmdir(path) != 0; ++i)
+        nanosleep(&pause, nullptr);
+}
+
+// On an interrupt: ends the run's child and leaves no cgroup behind.
+void StopRun(int signal)
+{
+    const pid_t child = runningChild.load();
+    if (child > 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    if (runningCgroup[0])
+        RemoveCgroup(runningCgroup);
+    _exit(128 + signal);
+}
+
 // A memory cgroup for one run, removed when the run has been measured.
 struct RunCgroup {
     std::string path, procs;
@@ -189,6 +214,8 @@ struct RunCgroup {
             return false;
         }
         procs = path + "/cgroup.procs";
+        if (path.size() < sizeof runningCgroup)
+            memcpy(runningCgroup, path.c_str(), path.size() + 1);
         return true;
     }
     long long Peak() const
@@ -200,9 +227,8 @@ struct RunCgroup {
     {
         if (path.empty())
             return;
-        // The last pages are handed to the parent a moment after the exit.
-        for (int i = 0; i < 100 && rmdir(path.c_str()) != 0; ++i)
-            SleepMs(10);
+        RemoveCgroup(path.c_str());
+        runningCgroup[0] = 0;
         path.clear();
     }
 };
@@ -330,6 +356,8 @@ pid_t Start(char **command, Environment &environment, const char *procs, double 
         execvpe(command[0], command, environment.pointers.data());
         _exit(127);
     }
+    if (pid > 0)
+        runningChild.store(pid);
     close(ready[1]);
     long long start = 0;
     const bool started = pid > 0 && read(ready[0], &start, sizeof start) == sizeof start;
@@ -337,6 +365,7 @@ pid_t Start(char **command, Environment &environment, const char *procs, double 
     if (!started) {
         if (pid > 0)
             waitpid(pid, nullptr, 0);
+        runningChild.store(0);
         return -1;
     }
     *startMs = double(start) / 1e6;
@@ -352,12 +381,14 @@ bool Reap(pid_t pid, double timeoutMs, long *peakRssKib)
     for (;;) {
         const pid_t done = wait4(pid, &status, WNOHANG, &usage);
         if (done == pid) {
+            runningChild.store(0);
             *peakRssKib = usage.ru_maxrss;
             return true;
         }
         if (NowMs() > end) {
             kill(pid, SIGKILL);
             wait4(pid, &status, 0, &usage);
+            runningChild.store(0);
             *peakRssKib = usage.ru_maxrss;
             return false;
         }
@@ -508,6 +539,10 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    struct sigaction stop = {};
+    stop.sa_handler = StopRun;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &stop, nullptr);
     const std::string cgroupParent = sampleWanted ? "" : OwnMemoryCgroup();
     char logTemplate[] = "/tmp/show_timer_stages.XXXXXX";
     const int logFd = shim ? mkstemp(logTemplate) : -1;
