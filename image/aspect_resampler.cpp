@@ -5,7 +5,7 @@
 #include "pm_memory.h"
 
 #include <pthread.h>
-#include <unistd.h>
+#include <sched.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -503,15 +503,15 @@ bool PlanAcross(Plan &plan, bool shuffles)
 
 // Output rows are made in bands on threads of their own where the picture is
 // large enough to pay for them.
-const size_t kBytesPerBand = size_t(2) << 20;
+const size_t kBytesPerBand = size_t(1) << 20;
 const int kMaxBands = 8;
 
 int BandCount(const Geometry &g)
 {
     const size_t bytes = (size_t)g.outStride * g.newHeight;
-    long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    if (cores < 1)
-        cores = 1;
+    // The cores this thread may run on.
+    cpu_set_t allowed;
+    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
     size_t bands = bytes / kBytesPerBand;
     if (bands > (size_t)cores)
         bands = (size_t)cores;
