@@ -1,11 +1,31 @@
-// What the layer knows of the blocks PmAllocateBlock maps on their own.
+// What the layer knows of the blocks PmAllocateBlock hands out, and the
+// layer's own blocks.
 #ifndef PM_CORE_MEMORY_BLOCK_H
 #define PM_CORE_MEMORY_BLOCK_H
 
 #include <cstddef>
 
-// The size asked for a block that has pages of its own; 0 for any other
-// address, heap blocks included.
+// The size asked for a block of a page or more; 0 for any other address.
 size_t PmMappedBlockBytes(const void *block);
+
+// A block only the layer uses, never handed to another mapping: fresh
+// anonymous pages where it is large. PmFreeBlock releases it.
+void *PmAllocatePrivateBlock(size_t bytes);
+
+// Bytes of a block, frozen as they are when the view is taken: what the
+// block's owner writes there afterwards, or its release, leaves the view as it
+// was.
+struct PmBlockView {
+    const unsigned char *data = nullptr;
+    void *mapping = nullptr;   // the view's own pages, or its own heap block
+    size_t length = 0;
+};
+
+// Takes a view of bytes bytes at at, which must lie inside one block from
+// PmAllocateBlock, without copying a page where the block allows (it then
+// stays the owner's, but a second view of it copies). False, with nothing
+// done, where no view can be had that way.
+bool PmTakeBlockView(const void *at, size_t bytes, PmBlockView &view);
+void PmReleaseBlockView(PmBlockView &view);
 
 #endif

@@ -1,5 +1,6 @@
 #include "surface.h"
 
+#include "memory_block.h"
 #include "pm_memory.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ bool Surface::AllocateUnfilled(LONG width, LONG height)
     uint64_t count = uint64_t(width) * uint64_t(height);
     if (count > (uint64_t(1) << 31) || count > SIZE_MAX / sizeof(uint32_t))
         return false;
-    pixels_ = static_cast<uint32_t *>(PmAllocateBlock(size_t(count) * sizeof(uint32_t)));
+    pixels_ = static_cast<uint32_t *>(PmAllocatePrivateBlock(size_t(count) * sizeof(uint32_t)));
     if (!pixels_)
         return false;
     width_ = width;
