@@ -1,3 +1,4 @@
+#include "bgr_rows.h"
 #include "pm_gpi.h"
 #include "pm_win.h"
 #include "presentation_space.h"
@@ -39,24 +40,44 @@ uint32_t Transform(uint32_t pixel, BlitOp op)
     return op == BlitOp::Invert ? ~pixel & 0x00FFFFFF : pixel;
 }
 
-void CopyRow(uint32_t *dst, const uint32_t *src, LONG count, BlitOp op)
-{
-    if (op == BlitOp::Copy) {
-        std::memmove(dst, src, size_t(count) * sizeof *dst);
-    } else {
-        for (LONG i = 0; i < count; ++i)
-            dst[i] = ~src[i] & 0x00FFFFFF;
+// Where a blit reads: a surface, or a bitmap's kept 24-bit rows, converted
+// as they are copied.
+struct SurfaceSource {
+    const Surface *surface;
+    int64_t Width() const { return surface ? surface->Width() : 0; }
+    int64_t Height() const { return surface ? surface->Height() : 0; }
+    void CopyRow(uint32_t *dst, LONG sy, LONG sx, LONG count, BlitOp op) const
+    {
+        const uint32_t *src = surface->PixelRow(sy) + sx;
+        if (op == BlitOp::Copy) {
+            std::memmove(dst, src, size_t(count) * sizeof *dst);
+        } else {
+            for (LONG i = 0; i < count; ++i)
+                dst[i] = ~src[i] & 0x00FFFFFF;
+        }
     }
-}
+};
+
+struct KeptRowsSource {
+    const Bitmap *bitmap;
+    int64_t Width() const { return bitmap->pixels.Width(); }
+    int64_t Height() const { return bitmap->pixels.Height(); }
+    void CopyRow(uint32_t *dst, LONG sy, LONG sx, LONG count, BlitOp op) const
+    {
+        ExpandBgrRow(KeptRow(*bitmap, sy) + 3 * size_t(sx), dst, count,
+                     op == BlitOp::Invert ? 0x00FFFFFF : 0);
+    }
+};
 
 // Copies piece of target from source, where source pixel = target pixel + (dx, dy);
 // pixels outside the source read as kUnsetPixel.
-void CopyPiece(Surface &target, const RECTL &piece, const Surface *source, int64_t dx, int64_t dy,
+template <typename Source>
+void CopyPiece(Surface &target, const RECTL &piece, const Source &source, int64_t dx, int64_t dy,
                BlitOp op)
 {
     uint32_t outside = Transform(kUnsetPixel, op);
-    int64_t sourceWidth = source ? source->Width() : 0;
-    int64_t sourceHeight = source ? source->Height() : 0;
+    int64_t sourceWidth = source.Width();
+    int64_t sourceHeight = source.Height();
     // The columns of the piece whose source lies inside the source surface.
     LONG inLeft = LONG(std::clamp<int64_t>(-dx, piece.xLeft, piece.xRight));
     LONG inRight = LONG(std::clamp<int64_t>(sourceWidth - dx, inLeft, piece.xRight));
@@ -68,9 +89,18 @@ void CopyPiece(Surface &target, const RECTL &piece, const Surface *source, int64
             continue;
         }
         std::fill(row + piece.xLeft, row + inLeft, outside);
-        CopyRow(row + inLeft, source->PixelRow(LONG(sy)) + (inLeft + dx), inRight - inLeft, op);
+        source.CopyRow(row + inLeft, LONG(sy), LONG(inLeft + dx), inRight - inLeft, op);
         std::fill(row + inRight, row + piece.xRight, outside);
     }
+}
+
+// The bitmap of a memory presentation space while it keeps 24-bit rows.
+const Bitmap *KeptBitmap(const PresentationSpace *ps)
+{
+    if (!ps || !ps->dc)
+        return nullptr;
+    const Bitmap *bitmap = FindBitmap(ps->bitmap);
+    return bitmap && bitmap->keptRows.data ? bitmap : nullptr;
 }
 
 }  // namespace
@@ -82,8 +112,10 @@ LONG APIENTRY GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, const POINTL 
     BlitOp op;
     if (!target || !aptlPoints || !OpForRop(lRop, op))
         return GPI_ERROR;
+    // The target first: a bitmap copied onto itself is then converted already.
     SettlePresentationSpacePixels(target);
-    SettlePresentationSpacePixels(FindPresentationSpace(hpsSource));
+    if (!KeptBitmap(FindPresentationSpace(hpsSource)))
+        SettlePresentationSpacePixels(FindPresentationSpace(hpsSource));
     bool usesSource = op == BlitOp::Copy || op == BlitOp::Invert;
     PresentationSpace *source = nullptr;
     if (usesSource) {
@@ -123,6 +155,11 @@ LONG APIENTRY GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, const POINTL 
     // Source surface position of a target surface position: add (dx, dy).
     int64_t dx = (int64_t(p[2].x) + source->originX) - (int64_t(p[0].x) + target->originX);
     int64_t dy = (int64_t(p[2].y) + source->originY) - (int64_t(p[0].y) + target->originY);
+    if (const Bitmap *kept = KeptBitmap(source)) {
+        for (const RECTL &piece : pieces.Rects())
+            CopyPiece(surface, piece, KeptRowsSource{kept}, dx, dy, op);
+        return GPI_OK;
+    }
     const Surface *from = source->target;
     Surface snapshot;
     if (from == &surface) {
@@ -142,7 +179,7 @@ LONG APIENTRY GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, const POINTL 
         dy -= bottom;
     }
     for (const RECTL &piece : pieces.Rects())
-        CopyPiece(surface, piece, from, dx, dy, op);
+        CopyPiece(surface, piece, SurfaceSource{from}, dx, dy, op);
     return GPI_OK;
 }
 

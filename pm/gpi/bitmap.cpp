@@ -1,3 +1,4 @@
+#include "bgr_rows.h"
 #include "handle_table.h"
 #include "pm_gpi.h"
 #include "presentation_space.h"
@@ -33,8 +34,20 @@ BITMAPINFOHEADER2 WidenHeader(const void *header)
     return format;
 }
 
+void DropKeptRows(Bitmap &bitmap)
+{
+    PmReleaseBlockView(bitmap.keptRows);
+    bitmap.keptStride = 0;
+}
+
 void SettleBitmapPixels(Bitmap &bitmap)
 {
+    if (bitmap.keptRows.data) {
+        for (LONG y = 0; y < bitmap.pixels.Height(); ++y)
+            ExpandBgrRow(KeptRow(bitmap, y), bitmap.pixels.PixelRow(y), bitmap.pixels.Width(), 0);
+        DropKeptRows(bitmap);
+        return;
+    }
     if (!bitmap.unfilled)
         return;
     bitmap.unfilled = false;

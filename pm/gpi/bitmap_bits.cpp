@@ -1,3 +1,5 @@
+#include "bgr_rows.h"
+#include "memory_block.h"
 #include "pm_gpi.h"
 #include "presentation_space.h"
 
@@ -167,26 +169,6 @@ void Convert16Row(const BYTE *src, uint32_t *dst, LONG width, const MaskedPixels
     }
 }
 
-void Convert24Row(const BYTE *src, uint32_t *dst, LONG width)
-{
-    LONG x = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        // Four pixels from three words: B0 G0 R0 B1 | G1 R1 B2 G2 | R2 B3 G3 R3.
-        for (; x + 4 <= width; x += 4, src += 12) {
-            uint32_t a, b, c;
-            std::memcpy(&a, src, 4);
-            std::memcpy(&b, src + 4, 4);
-            std::memcpy(&c, src + 8, 4);
-            dst[x] = a & 0x00FFFFFF;
-            dst[x + 1] = a >> 24 | (b & 0xFFFF) << 8;
-            dst[x + 2] = b >> 16 | (c & 0xFF) << 16;
-            dst[x + 3] = c >> 8;
-        }
-    }
-    for (; x < width; ++x, src += 3)
-        dst[x] = uint32_t(src[2]) << 16 | uint32_t(src[1]) << 8 | src[0];
-}
-
 void Convert32Row(const BYTE *src, uint32_t *dst, LONG width)
 {
     for (LONG x = 0; x < width; ++x) {
@@ -223,7 +205,7 @@ void SetUncompressedRows(Surface &pixels, LONG scanStart, LONG rows, LONG width,
         case 4: ConvertIndexedRow<4>(src, dst, width, format.palette); break;
         case 8: Convert8Row(src, dst, width, format.palette); break;
         case 16: Convert16Row(src, dst, width, masked); break;
-        case 24: Convert24Row(src, dst, width); break;
+        case 24: ExpandBgrRow(src, dst, width, 0); break;
         case 32:
             if (format.compression == BCA_BITFIELDS)
                 Convert32MaskedRow(src, dst, width, masked);
@@ -297,6 +279,22 @@ void DecodeRunLength(Surface &pixels, LONG scanStart, LONG rows, LONG width, con
     }
 }
 
+// A whole picture of 24-bit rows at the bitmap's own width takes the block's
+// pages over where the block allows it, instead of a converted copy.
+bool KeepTrueColourRows(Bitmap &bitmap, const BYTE *buffer, size_t stride, const SourceFormat &format)
+{
+    if (format.depth != 24 || format.compression != BCA_UNCOMP || format.cx != ULONG(bitmap.pixels.Width()))
+        return false;
+    PmBlockView view;
+    if (!PmTakeBlockView(buffer, stride * size_t(bitmap.pixels.Height()), view))
+        return false;
+    DropKeptRows(bitmap);
+    bitmap.keptRows = view;
+    bitmap.keptStride = stride;
+    bitmap.unfilled = false;
+    return true;
+}
+
 }  // namespace
 
 LONG SetBitmapRows(Bitmap &bitmap, LONG scanStart, LONG scans, const BYTE *buffer,
@@ -314,10 +312,15 @@ LONG SetBitmapRows(Bitmap &bitmap, LONG scanStart, LONG scans, const BYTE *buffe
     uint64_t stride = (uint64_t(format.depth) * format.cx + 31) / 32 * 4;
     if (rows <= 0 || width <= 0)
         return std::max<LONG>(rows, 0);
-    // Rows that cover the whole bitmap leave nothing at the unset colour.
+    // Rows that cover the whole bitmap leave nothing at the unset colour, nor
+    // anything of rows kept before.
     const bool runLength = format.compression == BCA_RLE8 || format.compression == BCA_RLE4;
-    if (bitmap.unfilled && !runLength && scanStart == 0 && rows == pixels.Height() && width == pixels.Width())
+    if (!runLength && scanStart == 0 && rows == pixels.Height() && width == pixels.Width()) {
+        if (KeepTrueColourRows(bitmap, buffer, size_t(stride), format))
+            return rows;
+        DropKeptRows(bitmap);
         bitmap.unfilled = false;
+    }
     SettleBitmapPixels(bitmap);
 
     if (format.compression == BCA_RLE8 || format.compression == BCA_RLE4) {
@@ -386,6 +389,20 @@ LONG APIENTRY GpiQueryBitmapBits(HPS hps, LONG lScanStart, LONG lScans, PBYTE pb
     Surface &pixels = bitmap->pixels;
     const LONG rows = lScanStart < pixels.Height() ? std::min(lScans, pixels.Height() - lScanStart) : 0;
     const size_t stride = (size_t(depth) * size_t(pixels.Width()) + 31) / 32 * 4;
+    if (bitmap->keptRows.data) {
+        const size_t rowBytes = size_t(pixels.Width()) * 3;
+        for (LONG i = 0; i < rows; ++i) {
+            const BYTE *src = KeptRow(*bitmap, lScanStart + i);
+            BYTE *dst = pbBuffer + size_t(i) * stride;
+            if (depth == 24) {
+                std::memcpy(dst, src, rowBytes);
+                std::memset(dst + rowBytes, 0, stride - rowBytes);
+            } else {
+                ExpandBgrRow(src, dst, pixels.Width(), 0);
+            }
+        }
+        return rows;
+    }
     SettleBitmapPixels(*bitmap);
     for (LONG i = 0; i < rows; ++i)
         GetTrueColourRow(pixels.PixelRow(lScanStart + i), pbBuffer + size_t(i) * stride,

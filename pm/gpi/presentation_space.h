@@ -8,6 +8,7 @@
 #define PM_PRESENTATION_SPACE_H
 
 #include "handle_table.h"
+#include "memory_block.h"
 #include "pm_types.h"
 #include "region.h"
 #include "surface.h"
@@ -26,7 +27,26 @@ struct Bitmap {
     // Made without writing its pixels: the first use that does not set them
     // all gives them kUnsetPixel (a picture's load sets them all at once).
     bool unfilled = false;
+    // A whole picture of 24-bit rows as it was set, bottom row first, each
+    // keptStride bytes; while it is kept, pixels are left unwritten, blits
+    // convert what they copy, and the first drawing into the bitmap converts
+    // it all.
+    PmBlockView keptRows;
+    size_t keptStride = 0;
+
+    Bitmap() = default;
+    Bitmap(const Bitmap &) = delete;
+    Bitmap &operator=(const Bitmap &) = delete;
+    ~Bitmap() { PmReleaseBlockView(keptRows); }
 };
+
+// PM row y (0 = bottom) of a bitmap's kept rows.
+inline const BYTE *KeptRow(const Bitmap &bitmap, LONG y)
+{
+    return bitmap.keptRows.data + size_t(y) * bitmap.keptStride;
+}
+// Forgets the kept rows, leaving pixels as they are.
+void DropKeptRows(Bitmap &bitmap);
 
 struct PresentationSpace;
 
@@ -34,7 +54,8 @@ struct PresentationSpace;
 // its cbFix) as a whole BITMAPINFOHEADER2, reading no more than it covers.
 BITMAPINFOHEADER2 WidenHeader(const void *header);
 
-// Gives a new bitmap's pixels the unset colour unless that has happened.
+// Makes pixels hold what the bitmap shows: a new bitmap's the unset colour
+// unless that has happened, kept rows converted.
 void SettleBitmapPixels(Bitmap &bitmap);
 // The same for the bitmap selected into a memory presentation space, before
 // anything draws on it or copies from it.

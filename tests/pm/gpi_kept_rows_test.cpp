@@ -1,0 +1,288 @@
+// Bitmaps that keep a whole 24-bit picture as it was set, and the conversion
+// that blits and reads make from it.
+#include "bgr_rows.h"
+#include "gpi_test_support.h"
+#include "memory_block.h"
+#include "pm_memory.h"
+#include "pm_win.h"
+
+#include <string>
+
+namespace {
+
+constexpr uint32_t U = kUnsetPixel;
+constexpr BYTE kPadding = 0xEE;
+
+uint32_t PixelAt(LONG x, LONG y, int seed)
+{
+    return (uint32_t(x * 7 + seed) & 0xFF) << 16 | (uint32_t(y * 3 + seed * 5) & 0xFF) << 8 |
+           (uint32_t(x * y + seed * 11) & 0xFF);
+}
+
+size_t StrideOf(LONG width, int bits) { return (size_t(width) * bits / 8 + 3) & ~size_t(3); }
+
+// Bottom row first; the padding holds kPadding, a fourth byte 0x77.
+std::vector<BYTE> RowsOf(LONG width, LONG height, int bits, int seed)
+{
+    const size_t stride = StrideOf(width, bits);
+    std::vector<BYTE> rows(stride * size_t(height), kPadding);
+    for (LONG y = 0; y < height; ++y)
+        for (LONG x = 0; x < width; ++x) {
+            BYTE *at = rows.data() + size_t(y) * stride + size_t(x) * (bits / 8);
+            const uint32_t p = PixelAt(x, y, seed);
+            at[0] = BYTE(p);
+            at[1] = BYTE(p >> 8);
+            at[2] = BYTE(p >> 16);
+            if (bits == 32)
+                at[3] = 0x77;
+        }
+    return rows;
+}
+
+// Rows in one of the places a caller may hold them.
+enum class Place { WholeBlock, PageInsideBlock, OddPlaceInsideBlock, NotABlock };
+
+class CallerRows {
+public:
+    CallerRows(const std::vector<BYTE> &rows, Place place) : size_(rows.size())
+    {
+        if (place == Place::NotABlock) {
+            heap_ = rows;
+            data_ = heap_.data();
+            return;
+        }
+        const size_t offset = place == Place::PageInsideBlock ? 4096 : place == Place::OddPlaceInsideBlock ? 12 : 0;
+        block_ = static_cast<BYTE *>(PmAllocateBlock(offset + rows.size()));
+        data_ = block_ + offset;
+        std::memcpy(data_, rows.data(), rows.size());
+    }
+    ~CallerRows() { Free(); }
+    CallerRows(const CallerRows &) = delete;
+    CallerRows &operator=(const CallerRows &) = delete;
+
+    BYTE *Data() { return data_; }
+    void Scribble() { std::memset(data_, 0x5A, size_); }
+    void Free()
+    {
+        PmFreeBlock(block_);
+        block_ = nullptr;
+    }
+
+private:
+    size_t size_;
+    std::vector<BYTE> heap_;
+    BYTE *block_ = nullptr;
+    BYTE *data_ = nullptr;
+};
+
+class MemoryBitmap {
+public:
+    MemoryBitmap(ULONG cx, ULONG cy)
+    {
+        dc_ = DevOpenDC(kTestHab, OD_MEMORY, "*", 0, nullptr, NULLHANDLE);
+        SIZEL page{0, 0};
+        ps_ = GpiCreatePS(kTestHab, dc_, &page, PU_PELS | GPIF_LONG | GPIT_NORMAL | GPIA_ASSOC);
+        BITMAPINFOHEADER2 header = BitmapHeader(cx, cy);
+        bitmap_ = GpiCreateBitmap(ps_, &header, 0, nullptr, nullptr);
+        GpiSetBitmap(ps_, bitmap_);
+    }
+    ~MemoryBitmap()
+    {
+        GpiDeleteBitmap(GpiSetBitmap(ps_, NULLHANDLE));
+        GpiDestroyPS(ps_);
+        DevCloseDC(dc_);
+    }
+    HPS Ps() const { return ps_; }
+    bool Keeps() const { return FindBitmap(bitmap_)->keptRows.data != nullptr; }
+    // Bottom row first.
+    std::vector<uint32_t> Pixels() const
+    {
+        Bitmap &bitmap = *FindBitmap(bitmap_);
+        SettleBitmapPixels(bitmap);
+        std::vector<uint32_t> all;
+        for (LONG y = 0; y < bitmap.pixels.Height(); ++y)
+            for (LONG x = 0; x < bitmap.pixels.Width(); ++x)
+                all.push_back(bitmap.pixels.Pixel(x, y));
+        return all;
+    }
+    std::vector<BYTE> Query(LONG rows, int bits) const
+    {
+        const LONG width = FindBitmap(bitmap_)->pixels.Width();
+        std::vector<BYTE> info = MakeInfo(InfoSpec(ULONG(width), ULONG(rows), USHORT(bits)));
+        std::vector<BYTE> buffer(StrideOf(width, bits) * size_t(rows), 0xCC);
+        EXPECT_EQ(GpiQueryBitmapBits(ps_, 0, rows, buffer.data(), reinterpret_cast<PBITMAPINFO2>(info.data())),
+                  rows);
+        return buffer;
+    }
+
+private:
+    HDC dc_ = 0;
+    HPS ps_ = 0;
+    HBITMAP bitmap_ = 0;
+};
+
+// What a bitmap of width x height shows after rows 0 to set - 1 of the
+// picture seed were set, bottom row first.
+std::vector<uint32_t> Shown(LONG width, LONG height, LONG set, int seed)
+{
+    std::vector<uint32_t> all;
+    for (LONG y = 0; y < height; ++y)
+        for (LONG x = 0; x < width; ++x)
+            all.push_back(y < set ? PixelAt(x, y, seed) : U);
+    return all;
+}
+
+// Rows as GpiQueryBitmapBits gives them for those pixels.
+std::vector<BYTE> AsRows(const std::vector<uint32_t> &pixels, LONG width, LONG height, int bits)
+{
+    const size_t stride = StrideOf(width, bits);
+    std::vector<BYTE> rows(stride * size_t(height), 0);
+    for (LONG y = 0; y < height; ++y)
+        for (LONG x = 0; x < width; ++x) {
+            const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+            BYTE *at = rows.data() + size_t(y) * stride + size_t(x) * (bits / 8);
+            at[0] = BYTE(p);
+            at[1] = BYTE(p >> 8);
+            at[2] = BYTE(p >> 16);
+        }
+    return rows;
+}
+
+struct KeptCase {
+    std::string name;
+    LONG width;
+    LONG height;
+    LONG scans;
+    int bits;
+    Place place;
+    bool kept;   // whether the bitmap keeps the rows as they came
+};
+
+void PrintTo(const KeptCase &c, std::ostream *out) { *out << c.name; }
+
+class KeptRowsTest : public ::testing::TestWithParam<KeptCase> {};
+
+// The caller writes over its rows and frees them at once; reading back,
+// blitting out (over the source's edges too) and drawing in all see the
+// picture as it was set.
+TEST_P(KeptRowsTest, TheBitmapShowsTheRowsAsTheyWereSet)
+{
+    const KeptCase &c = GetParam();
+    const int seed = 1;
+    MemoryBitmap bitmap{ULONG(c.width), ULONG(c.height)};
+    const std::vector<BYTE> rows = RowsOf(c.width, c.height, c.bits, seed);
+    std::vector<BYTE> info = MakeInfo(InfoSpec(ULONG(c.width), ULONG(c.height), USHORT(c.bits)));
+    {
+        CallerRows caller(rows, c.place);
+        ASSERT_EQ(GpiSetBitmapBits(bitmap.Ps(), 0, c.scans, caller.Data(), AsInfo(info)), c.scans);
+        EXPECT_EQ(std::vector<BYTE>(caller.Data(), caller.Data() + rows.size()), rows);
+        caller.Scribble();
+        caller.Free();
+    }
+    EXPECT_EQ(bitmap.Keeps(), c.kept);
+    const std::vector<uint32_t> shown = Shown(c.width, c.height, c.scans, seed);
+    EXPECT_EQ(bitmap.Query(c.height, 24), AsRows(shown, c.width, c.height, 24));
+    EXPECT_EQ(bitmap.Query(c.height, 32), AsRows(shown, c.width, c.height, 32));
+
+    for (LONG rop : {ROP_SRCCOPY, ROP_NOTSRCCOPY}) {
+        SCOPED_TRACE(rop);
+        const LONG cx = c.width + 9, cy = 30;
+        MemoryBitmap target{ULONG(cx), ULONG(cy)};
+        // Target (0, 0) reads source (-5, height - 20).
+        const POINTL points[3] = {{0, 0}, {cx, cy}, {-5, c.height - 20}};
+        ASSERT_EQ(GpiBitBlt(target.Ps(), bitmap.Ps(), 3, points, rop, BBO_IGNORE), GPI_OK);
+        std::vector<uint32_t> expected;
+        for (LONG y = 0; y < cy; ++y)
+            for (LONG x = 0; x < cx; ++x) {
+                const LONG sx = x - 5, sy = y + c.height - 20;
+                const bool inside = sx >= 0 && sx < c.width && sy >= 0 && sy < c.height;
+                const uint32_t p = inside ? shown[size_t(sy) * size_t(c.width) + size_t(sx)] : U;
+                expected.push_back(rop == ROP_NOTSRCCOPY ? ~p & 0x00FFFFFF : p);
+            }
+        EXPECT_EQ(target.Pixels(), expected);
+    }
+    EXPECT_EQ(bitmap.Keeps(), c.kept);
+
+    RECTL filled{2, 3, 6, 5};
+    ASSERT_TRUE(WinFillRect(bitmap.Ps(), &filled, CLR_WHITE));
+    EXPECT_FALSE(bitmap.Keeps());
+    std::vector<uint32_t> drawn = shown;
+    for (LONG y = 3; y < 5; ++y)
+        for (LONG x = 2; x < 6; ++x)
+            drawn[size_t(y) * size_t(c.width) + size_t(x)] = 0x00FFFFFF;
+    EXPECT_EQ(bitmap.Pixels(), drawn);
+}
+
+// 37 pixels leave a row padding; 44 fill their rows, so that the top row ends
+// the block. Rows start at 64 KB, where blocks are memory files.
+INSTANTIATE_TEST_SUITE_P(
+    Buffers, KeptRowsTest,
+    ::testing::Values(KeptCase{"WholeBlock", 37, 600, 600, 24, Place::WholeBlock, true},
+                      KeptCase{"WholeBlockWithoutPadding", 44, 500, 500, 24, Place::WholeBlock, true},
+                      KeptCase{"PageInsideABlock", 44, 500, 500, 24, Place::PageInsideBlock, true},
+                      KeptCase{"OddPlaceInsideABlock", 44, 500, 500, 24, Place::OddPlaceInsideBlock, false},
+                      KeptCase{"NotABlock", 44, 500, 500, 24, Place::NotABlock, false},
+                      KeptCase{"PartOfTheRows", 44, 500, 499, 24, Place::WholeBlock, false},
+                      KeptCase{"ThirtyTwoBitRows", 44, 500, 500, 32, Place::WholeBlock, false}),
+    [](const auto &info) { return info.param.name; });
+
+// A 44 x 500 bitmap and the info of a whole 24-bit picture for it.
+class KeptPictureTest : public ::testing::Test {
+protected:
+    static constexpr LONG kWidth = 44, kHeight = 500;
+    void Set(CallerRows &caller)
+    {
+        ASSERT_EQ(GpiSetBitmapBits(bitmap_.Ps(), 0, kHeight, caller.Data(), AsInfo(info_)), kHeight);
+    }
+    MemoryBitmap bitmap_{kWidth, kHeight};
+    std::vector<BYTE> info_ = MakeInfo(InfoSpec(kWidth, kHeight, 24));
+};
+
+// The block was handed over once; what its owner writes there afterwards is
+// what the next set shows.
+TEST_F(KeptPictureTest, ASecondSetFromTheSameBlockShowsItsNewRows)
+{
+    CallerRows caller(RowsOf(kWidth, kHeight, 24, 1), Place::WholeBlock);
+    Set(caller);
+    const std::vector<BYTE> second = RowsOf(kWidth, kHeight, 24, 2);
+    std::memcpy(caller.Data(), second.data(), second.size());
+    Set(caller);
+    EXPECT_EQ(bitmap_.Query(kHeight, 24), AsRows(Shown(kWidth, kHeight, kHeight, 2), kWidth, kHeight, 24));
+    EXPECT_EQ(bitmap_.Pixels(), Shown(kWidth, kHeight, kHeight, 2));
+}
+
+// A blit within a bitmap that keeps its rows reads them as they were.
+TEST_F(KeptPictureTest, CopyWithinTheBitmapReadsTheRowsAsSet)
+{
+    CallerRows caller(RowsOf(kWidth, kHeight, 24, 3), Place::WholeBlock);
+    Set(caller);
+    const POINTL points[3] = {{0, 0}, {10, 10}, {20, 30}};
+    ASSERT_EQ(GpiBitBlt(bitmap_.Ps(), bitmap_.Ps(), 3, points, ROP_SRCCOPY, BBO_IGNORE), GPI_OK);
+    std::vector<uint32_t> expected = Shown(kWidth, kHeight, kHeight, 3);
+    for (LONG y = 0; y < 10; ++y)
+        for (LONG x = 0; x < 10; ++x)
+            expected[size_t(y) * kWidth + size_t(x)] = PixelAt(x + 20, y + 30, 3);
+    EXPECT_EQ(bitmap_.Pixels(), expected);
+}
+
+// Every length up to a few vector steps, each ending at an unreadable page.
+TEST(ExpandBgrRow, GivesEveryPixelAndReadsNoFurther)
+{
+    for (uint32_t flip : {0u, 0x00FFFFFFu})
+        for (LONG count = 0; count <= 40; ++count) {
+            SCOPED_TRACE(testing::Message() << "count " << count << " flip " << flip);
+            std::vector<BYTE> bytes(size_t(count) * 3);
+            for (size_t i = 0; i < bytes.size(); ++i)
+                bytes[i] = BYTE(i * 37 + 11);
+            GuardedBlock src(bytes);
+            std::vector<uint32_t> out(size_t(count) + 1, 0xDEADBEEF);
+            ExpandBgrRow(src.Data(), out.data(), count, flip);
+            for (LONG x = 0; x < count; ++x) {
+                const uint32_t p = uint32_t(bytes[3 * x + 2]) << 16 | uint32_t(bytes[3 * x + 1]) << 8 | bytes[3 * x];
+                ASSERT_EQ(out[size_t(x)], p ^ flip) << "pixel " << x;
+            }
+            EXPECT_EQ(out[size_t(count)], 0xDEADBEEFu);
+        }
+}
+
+}  // namespace
