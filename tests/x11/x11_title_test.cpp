@@ -41,6 +41,19 @@ std::string ReadBack(Display *dpy, Window w, Atom property, std::string &type)
     return value;
 }
 
+// What Xlib's own conversion makes of the text in this process's UTF-8 locale.
+std::string XlibCompoundText(Display *dpy, const std::string &utf8)
+{
+    char *list[] = {const_cast<char *>(utf8.c_str())};
+    XTextProperty text{};
+    std::string bytes = "(failed)";
+    if (Xutf8TextListToTextProperty(dpy, list, 1, XCompoundTextStyle, &text) >= 0 && text.value)
+        bytes.assign(reinterpret_cast<char *>(text.value), text.nitems);
+    if (text.value)
+        XFree(text.value);
+    return bytes;
+}
+
 TEST(X11Title, WmNameReadsBackAsTheTitle)
 {
     // Decoding compound text needs a UTF-8 locale on this side too.
@@ -48,13 +61,19 @@ TEST(X11Title, WmNameReadsBackAsTheTitle)
     VirtualScreen screen(Desktops().front());   // no window manager
     ASSERT_TRUE(screen.Ready());
     Display *dpy = screen.display();
+    std::string longTitle;
+    for (int i = 0; i < 3000; ++i)
+        longTitle += "漢字";
     const struct {
         std::string title;
         const char *type;
-        std::string bytes;   // of STRING, Latin-1
+        std::string bytes;   // of STRING, Latin-1; compound text is compared with Xlib's
     } cases[] = {
         {"Größe à la carte, ×½", "STRING", "Gr\xf6\xdf" "e \xe0 la carte, \xd7\xbd"},
         {"Привет – 漢字 € ü", "COMPOUND_TEXT", ""},
+        {"日本語のファイル 😀 Ελληνικά ĀĒĪ 한국어", "COMPOUND_TEXT", ""},
+        // Longer than any fixed buffer a conversion might use.
+        {longTitle, "COMPOUND_TEXT", ""},
     };
     std::vector<std::string> titles;
     for (const auto &c : cases)
@@ -62,18 +81,21 @@ TEST(X11Title, WmNameReadsBackAsTheTitle)
     const pid_t child = StartTitledFrames(screen.Name(), titles);
     ASSERT_GT(child, 0);
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.title);
+        SCOPED_TRACE(c.title.substr(0, 40));
         Window frame = WaitForWindowOf(dpy, child, [&](Window w) {
             return StringProperty(dpy, w, "_NET_WM_NAME") == c.title;
         });
         ASSERT_NE(frame, None);
+        const std::string bytes = c.bytes.empty() ? XlibCompoundText(dpy, c.title) : c.bytes;
         for (Atom property : {Atom(XA_WM_NAME), Atom(XA_WM_ICON_NAME)}) {
             std::string type;
-            EXPECT_EQ(ReadBack(dpy, frame, property, type), c.title);
-            EXPECT_EQ(type, c.type);
-            if (!c.bytes.empty()) {
-                EXPECT_EQ(StringProperty(dpy, frame, property == XA_WM_NAME ? "WM_NAME" : "WM_ICON_NAME"), c.bytes);
+            const std::string readBack = ReadBack(dpy, frame, property, type);
+            // Xlib's own decoding of so long a text loses characters.
+            if (c.title != longTitle) {
+                EXPECT_EQ(readBack, c.title);
             }
+            EXPECT_EQ(type, c.type);
+            EXPECT_EQ(StringProperty(dpy, frame, property == XA_WM_NAME ? "WM_NAME" : "WM_ICON_NAME"), bytes);
         }
     }
     kill(child, SIGTERM);

@@ -22,14 +22,28 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
+#include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+// Xlib's converters between text encodings, which it exports but declares in
+// no installed header.
+extern "C" {
+struct XlcLocale;
+struct XlcConverter;
+XlcLocale *_XOpenLC(char *name);
+XlcConverter *_XlcOpenConverter(XlcLocale *fromLocale, const char *fromType, XlcLocale *toLocale,
+                                const char *toType);
+int _XlcConvert(XlcConverter *converter, XPointer *from, int *fromLeft, XPointer *to, int *toLeft,
+                XPointer *args, int argCount);
+void _XlcCloseConverter(XlcConverter *converter);
+}
 
 namespace {
 
@@ -56,7 +70,7 @@ struct Atoms {
     Atom wmProtocols, wmDelete, netWmName, utf8String, netWmIconName, netWmIcon, netWmPid, motifHints,
         netWmWindowType, typeNormal, typeDialog, typePopupMenu, netWmState, stateSkipTaskbar, netActiveWindow,
         netMoveResize, netSupported, netSupportingWmCheck, netWorkArea, netCurrentDesktop, netClientList,
-        netWmStrut, netWmStrutPartial;
+        netWmStrut, netWmStrutPartial, compoundText;
 };
 
 struct X11 {
@@ -757,7 +771,8 @@ bool Open()
                            "_NET_CURRENT_DESKTOP",
                            "_NET_CLIENT_LIST",
                            "_NET_WM_STRUT",
-                           "_NET_WM_STRUT_PARTIAL"};
+                           "_NET_WM_STRUT_PARTIAL",
+                           "COMPOUND_TEXT"};
     constexpr int kAtoms = sizeof names / sizeof names[0];
     static_assert(kAtoms * sizeof(Atom) == sizeof(Atoms));
     XInternAtoms(dpy, const_cast<char **>(names), kAtoms, False, reinterpret_cast<Atom *>(&x.atoms));
@@ -974,23 +989,31 @@ bool ToLatin1(const std::string &utf8, std::string &out)
     return fits;
 }
 
-// The text as compound text. Xlib picks its converters by the process's global
-// LC_CTYPE (a thread's uselocale is not seen), and only a UTF-8 one reaches every
-// character, so one is set by its fixed name for the conversion alone.
-bool ToCompoundText(const std::string &utf8, XTextProperty &text)
+// The text as compound text, as Xutf8TextListToTextProperty makes it in a
+// UTF-8 locale. That call picks Xlib's converters by the process's LC_CTYPE,
+// and switching the locale is not safe while another thread may read it, so
+// the converters of a UTF-8 locale are opened by its name instead.
+bool ToCompoundText(const std::string &utf8, std::string &out)
 {
-    const char *current = setlocale(LC_CTYPE, nullptr);
-    const std::string saved = current ? current : "C";
-    const bool switched = setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
-    char *list[] = {const_cast<char *>(utf8.c_str())};
-    const int result = Xutf8TextListToTextProperty(x.dpy, list, 1, XCompoundTextStyle, &text);
-    if (switched)
-        setlocale(LC_CTYPE, saved.c_str());
-    if (result >= 0 && text.value)
-        return true;
-    if (text.value)
-        XFree(text.value);
-    return false;
+    static XlcLocale *const utf8Locale = _XOpenLC(const_cast<char *>("C.UTF-8"));
+    XlcConverter *converter =
+        utf8Locale ? _XlcOpenConverter(utf8Locale, "utf8String", utf8Locale, "compoundText") : nullptr;
+    if (!converter)
+        return false;
+    // As much room as Xlib's own call gives, so that a long text ends where it ends there.
+    const size_t room = ((utf8.size() + 1) * 3 / BUFSIZ + 1) * BUFSIZ;
+    if (room > size_t(INT_MAX)) {
+        _XlcCloseConverter(converter);
+        return false;
+    }
+    out.assign(room, '\0');
+    XPointer from = const_cast<char *>(utf8.data());
+    XPointer to = out.data();
+    int fromLeft = int(utf8.size()), toLeft = int(room);
+    const int result = _XlcConvert(converter, &from, &fromLeft, &to, &toLeft, nullptr, 0);
+    _XlcCloseConverter(converter);
+    out.resize(size_t(to - out.data()));
+    return result >= 0;
 }
 
 void SetTitle(void *window, const char *utf8)
@@ -1004,19 +1027,22 @@ void SetTitle(void *window, const char *utf8)
         XChangeProperty(x.dpy, w->xid, property, x.atoms.utf8String, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char *>(title.data()), int(title.size()));
     // For window managers that read only WM_NAME: Latin-1 where it will do.
-    std::string latin1;
-    XTextProperty text{};
-    bool compound = !ToLatin1(title, latin1) && ToCompoundText(title, text);
-    if (!compound) {
-        text.value = reinterpret_cast<unsigned char *>(latin1.data());
-        text.encoding = XA_STRING;
-        text.format = 8;
-        text.nitems = latin1.size();
+    std::string bytes;
+    Atom encoding = XA_STRING;
+    if (!ToLatin1(title, bytes)) {
+        std::string compound;
+        if (ToCompoundText(title, compound)) {
+            bytes.swap(compound);
+            encoding = x.atoms.compoundText;
+        }
     }
+    XTextProperty text{};
+    text.value = reinterpret_cast<unsigned char *>(bytes.data());
+    text.encoding = encoding;
+    text.format = 8;
+    text.nitems = bytes.size();
     XSetWMName(x.dpy, w->xid, &text);
     XSetWMIconName(x.dpy, w->xid, &text);
-    if (compound)
-        XFree(text.value);
 }
 
 void SetIcon(void *window, const PmIconImage *icon)
