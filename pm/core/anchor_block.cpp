@@ -26,6 +26,8 @@ HAB APIENTRY WinInitialize(ULONG)
         return 0;
     }
     ClearLastError();
+    if (InstalledWindowGraphics().prepare)
+        InstalledWindowGraphics().prepare();
     Layer() = LayerState();
     Layer().driver = driver;
     QueryScreenSize();

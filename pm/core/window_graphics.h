@@ -22,6 +22,9 @@ struct WindowPixels {
 };
 
 struct WindowGraphics {
+    // Called once the display is open: starts what the first paint will need,
+    // without waiting for it.
+    void (*prepare)();
     // An empty surface, or null when even that cannot be had.
     WindowSurface *(*createSurface)();
     void (*destroySurface)(WindowSurface *surface);
@@ -35,7 +38,8 @@ struct WindowGraphics {
     HPS (*openWindowPs)(HWND window, WindowSurface *surface, LONG originX, LONG originY,
                         const Region &clip);
     void (*closeWindowPs)(HPS hps);
-    // Drops every presentation space, device context and bitmap.
+    // Drops every presentation space, device context and bitmap, after
+    // waiting for what prepare started.
     void (*releaseAll)();
 };
 

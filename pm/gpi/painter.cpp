@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
+#include <pthread.h>
 
 #include <vector>
 
@@ -83,7 +84,77 @@ cairo_t *MeasuringContext()
     return cr;
 }
 
+LONG MeasureWidth(const std::string &text, bool mnemonic, bool bold)
+{
+    if (text.empty())
+        return 0;
+    PangoLayout *layout = MakeLayout(MeasuringContext(), text, mnemonic, bold);
+    int w, h;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    g_object_unref(layout);
+    return w;
+}
+
+LONG MeasureHeight()
+{
+    static LONG height = 0;
+    if (!height) {
+        PangoLayout *layout = MakeLayout(MeasuringContext(), "Ag", false, false);
+        int w, h;
+        pango_layout_get_pixel_size(layout, &w, &h);
+        g_object_unref(layout);
+        height = h;
+    }
+    return height;
+}
+
+// Font configuration, the font map and the first layouts take longer than
+// opening the display and making the windows, so a thread of the layer's own
+// does them while the program goes on. Whatever reaches pango waits for it
+// first, and from then on the calling thread uses the font map it made.
+enum class TextSetup { NotStarted, Running, Done };
+TextSetup textSetup = TextSetup::NotStarted;
+pthread_t textThread;
+PangoFontMap *fontMap = nullptr;
+
+void *SetUpText(void *)
+{
+    fontMap = pango_cairo_font_map_new();
+    // The default font map is per thread: this one is the thread's own until
+    // the waiting thread takes it over.
+    pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(fontMap));
+    MeasureHeight();
+    MeasureWidth("Ag", false, true);
+    return nullptr;
+}
+
+void WaitForText()
+{
+    if (textSetup == TextSetup::Running) {
+        pthread_join(textThread, nullptr);
+        pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(fontMap));
+    }
+    textSetup = TextSetup::Done;
+}
+
 }  // namespace
+
+void StartTextSetup()
+{
+    if (textSetup != TextSetup::NotStarted)
+        return;
+    // A child forked meanwhile would wait for a thread it does not have.
+    static bool forkHandled = pthread_atfork(
+        [] {
+            if (textSetup == TextSetup::Running)
+                WaitForText();
+        },
+        nullptr, nullptr) == 0;
+    if (forkHandled && pthread_create(&textThread, nullptr, SetUpText, nullptr) == 0)
+        textSetup = TextSetup::Running;
+}
+
+void FinishTextSetup() { WaitForText(); }
 
 Painter::Painter(HPS hps)
 {
@@ -161,6 +232,7 @@ void Painter::Text(const RECTL &rect, const std::string &text, uint32_t colour, 
     DeviceRect(context_, rect, &x, &y, &w, &h);
     if (w <= 0 || h <= 0)
         return;
+    WaitForText();
     cairo_t *cr = context_->cr;
     cairo_save(cr);
     cairo_rectangle(cr, x, y, w, h);
@@ -235,26 +307,14 @@ void Painter::InformationIcon(const RECTL &rect)
 
 LONG TextWidth(const std::string &text, bool mnemonic, bool bold)
 {
-    if (text.empty())
-        return 0;
-    PangoLayout *layout = MakeLayout(MeasuringContext(), text, mnemonic, bold);
-    int w, h;
-    pango_layout_get_pixel_size(layout, &w, &h);
-    g_object_unref(layout);
-    return w;
+    WaitForText();
+    return MeasureWidth(text, mnemonic, bold);
 }
 
 LONG TextHeight()
 {
-    static LONG height = 0;
-    if (!height) {
-        PangoLayout *layout = MakeLayout(MeasuringContext(), "Ag", false, false);
-        int w, h;
-        pango_layout_get_pixel_size(layout, &w, &h);
-        g_object_unref(layout);
-        height = h;
-    }
-    return height;
+    WaitForText();
+    return MeasureHeight();
 }
 
 bool WriteSurfacePng(const Surface &surface, const char *path)

@@ -38,6 +38,12 @@ private:
     PainterContext *context_ = nullptr;
 };
 
+// Starts setting up fonts and text layout on a thread of the layer's own, once
+// a process; every call here that lays out text waits for it.
+void StartTextSetup();
+// Waits for that thread, if it runs.
+void FinishTextSetup();
+
 // Text extents in pixels for layout.
 LONG TextWidth(const std::string &text, bool mnemonic = false, bool bold = false);
 LONG TextHeight();

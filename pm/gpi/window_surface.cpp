@@ -1,5 +1,6 @@
 // Top-level windows' pixels and window presentation spaces, as the window
 // system asks for them.
+#include "painter.h"
 #include "presentation_space.h"
 #include "window_graphics.h"
 
@@ -34,14 +35,21 @@ HPS OpenWindowPs(HWND window, WindowSurface *surface, LONG originX, LONG originY
                                          originY, clip);
 }
 
+void ReleaseAll()
+{
+    FinishTextSetup();
+    ReleaseAllGraphics();
+}
+
 const WindowGraphics windowGraphics = {
+    .prepare = StartTextSetup,
     .createSurface = CreateSurface,
     .destroySurface = DestroySurface,
     .sizeSurface = SizeSurface,
     .pixelsOf = PixelsOf,
     .openWindowPs = OpenWindowPs,
     .closeWindowPs = DestroyWindowPresentationSpace,
-    .releaseAll = ReleaseAllGraphics,
+    .releaseAll = ReleaseAll,
 };
 
 }  // namespace
