@@ -17,6 +17,7 @@
 #include <X11/extensions/XShm.h>
 #include <poll.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #include <unistd.h>
 
@@ -60,6 +61,7 @@ struct XWin {
     bool wantGrab = false;
     XShmSegmentInfo shm{};
     XImage *shmImage = nullptr;
+    bool shmRead = false;   // a put from the image may still be under way
     Pixmap iconPixmap = None, iconMask = None;
 
     LONG Width() const { return std::max<LONG>(1, rect.xRight - rect.xLeft); }
@@ -246,6 +248,7 @@ void FreeShmImage(XWin *w)
     XDestroyImage(w->shmImage);
     shmdt(w->shm.shmaddr);
     w->shmImage = nullptr;
+    w->shmRead = false;
     w->shm = XShmSegmentInfo{};
 }
 
@@ -271,6 +274,10 @@ XImage *ShmImageFor(XWin *w, LONG width, LONG height)
         w->shm = XShmSegmentInfo{};
         return nullptr;
     }
+#ifdef MADV_POPULATE_WRITE
+    // Every page is written soon: faulting them in at once is cheaper than one by one.
+    madvise(w->shm.shmaddr, size_t(image->bytes_per_line) * size_t(height), MADV_POPULATE_WRITE);
+#endif
     w->shm.readOnly = False;
     lastErrorCode = 0;
     XShmAttach(x.dpy, &w->shm);
@@ -1095,6 +1102,23 @@ void SetIcon(void *window, const PmIconImage *icon)
     }
 }
 
+// Copies the rectangle into the window's shared image and puts it from there.
+void PutShared(XWin *w, XImage *image, const uint32_t *pixels, int stride, int sx, int sy, unsigned cw,
+               unsigned ch, bool wait)
+{
+    if (w->shmRead)
+        XSync(x.dpy, False);
+    for (unsigned y = 0; y < ch; ++y)
+        std::memcpy(image->data + size_t(sy + int(y)) * size_t(image->bytes_per_line) + size_t(sx) * 4,
+                    reinterpret_cast<const char *>(pixels) + size_t(sy + int(y)) * size_t(stride) + size_t(sx) * 4,
+                    size_t(cw) * 4);
+    XShmPutImage(x.dpy, w->xid, x.gc, image, sx, sy, sx, sy, cw, ch, False);
+    w->shmRead = !wait;
+    // The segment is written again at the next present: the server must have read it by then.
+    if (wait)
+        XSync(x.dpy, False);
+}
+
 void Present(void *window, const uint32_t *pixels, LONG width, LONG height, int stride, const RECTL *rect)
 {
     auto *w = static_cast<XWin *>(window);
@@ -1109,18 +1133,16 @@ void Present(void *window, const uint32_t *pixels, LONG width, LONG height, int 
     auto row = [&](LONG y) {
         return reinterpret_cast<const uint32_t *>(reinterpret_cast<const char *>(pixels) + size_t(y) * size_t(stride));
     };
-    if (x.shm) {
-        if (XImage *image = ShmImageFor(w, width, height)) {
-            for (LONG y = sy; y < sy + LONG(ch); ++y)
-                std::memcpy(image->data + size_t(y) * size_t(image->bytes_per_line) + size_t(sx) * 4,
-                            row(y) + sx, size_t(cw) * 4);
-            XShmPutImage(x.dpy, w->xid, x.gc, image, sx, sy, sx, sy, cw, ch, False);
-            // The segment is written again at the next present: let the server finish reading it.
-            XSync(x.dpy, False);
-            return;
-        }
+    if (x.shm && w->shmImage && w->shmImage->width == width && w->shmImage->height == height) {
+        PutShared(w, w->shmImage, pixels, stride, sx, sy, cw, ch, true);
+        return;
     }
     if (x.directPixels) {
+        // A fresh shared image costs more to fill, and the server more to read
+        // the first time, than a plain request takes: the first present of a
+        // size goes by request. The shared image for the presents that follow
+        // is made behind it and put once with the same pixels, so that both
+        // sides have its pages by then.
         XImage *image = XCreateImage(x.dpy, x.visual, unsigned(x.depth), ZPixmap, 0,
                                      const_cast<char *>(reinterpret_cast<const char *>(pixels)), unsigned(width),
                                      unsigned(height), 32, stride);
@@ -1133,6 +1155,10 @@ void Present(void *window, const uint32_t *pixels, LONG width, LONG height, int 
         XPutImage(x.dpy, w->xid, x.gc, image, sx, sy, sx, sy, cw, ch);
         image->data = nullptr;
         XDestroyImage(image);
+        XFlush(x.dpy);
+        if (x.shm)
+            if (XImage *shared = ShmImageFor(w, width, height))
+                PutShared(w, shared, pixels, stride, sx, sy, cw, ch, false);
         XFlush(x.dpy);
         return;
     }
