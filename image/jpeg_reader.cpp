@@ -137,9 +137,9 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager, 
     // The bands are tried with everything in place that one decompressor
     // would have; if they give up, it starts from the header as if they had
     // never run, and what it prints is all that is printed.
-    if (bands == 0)
-        bands = JpegBandCount(cinfo);
-    const off_t dataStart = bands > 1 && fits ? DataStart(cinfo, stream) : -1;
+    // A new name rather than assigning to the argument, which longjmp might clobber.
+    const int bandCount = bands != 0 ? bands : JpegBandCount(cinfo);
+    const off_t dataStart = bandCount > 1 && fits ? DataStart(cinfo, stream) : -1;
     if (dataStart >= 0) {
         infoBlock = (PBITMAPINFO2)calloc(1, kInfoBlockSize);
         pixels = infoBlock == NULL ? NULL : (BYTE *)PmAllocateBlock((size_t)imageSize);
@@ -151,7 +151,7 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager, 
                                           direct ? 3 : cinfo->output_components,
                                           direct,
                                           cinfo->output_components == 4 && cinfo->saw_Adobe_marker};
-            const int used = DecodeJpegBands(cinfo, fileno(stream), dataStart, bands, target);
+            const int used = DecodeJpegBands(cinfo, fileno(stream), dataStart, bandCount, target);
             if (used > 0) {
                 jpeg_destroy_decompress(cinfo);
                 FillHeader(header, attrs, width, height, (ULONG)imageSize);
