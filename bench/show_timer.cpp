@@ -19,8 +19,8 @@
 //   drawn_ms exit_ms peak_bytes cgroup|sampled xserver_bytes repaint_ms
 // and with --stages, which preloads SHIM (stage_times.so) into every run, a
 // second line of the medians of when the run reached each stage, in ms since
-// the exec:
-//   main display decode_start decode_end text_start text_end put_start presented
+// the exec (COMMAND's last argument is taken for the picture's path):
+//   main display read_start read_end text_start text_end put_start presented
 // (-1 for a stage not seen).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -299,7 +299,7 @@ struct Environment {
     std::vector<char *> pointers;
     char *execNs = nullptr; // the digits of STAGE_TIMES_EXEC_NS
 
-    void Make(const char *shim, const std::string &log)
+    void Make(const char *shim, const std::string &log, const char *picture)
     {
         strings.clear();
         for (char **e = environ; *e; ++e)
@@ -308,6 +308,7 @@ struct Environment {
         if (shim) {
             strings.push_back(std::string("LD_PRELOAD=") + shim);
             strings.push_back("STAGE_TIMES_LOG=" + log);
+            strings.push_back(std::string("STAGE_TIMES_PICTURE=") + picture);
             strings.push_back("STAGE_TIMES_EXEC_NS=" + std::string(20, '0'));
         }
         pointers.clear();
@@ -433,9 +434,11 @@ struct Call {
 const int kStageCount = 8;
 
 // When the run reached each stage, from the shim's lines: main's start; the
-// display open; the first JPEG header read; the last decompressor finished
-// before the picture's present; the first text laid out after it and drawn;
-// the picture's put; the wait that ends its present.
+// display open; the picture file's first open (or the first JPEG header read);
+// the end of reading it: its last close or the last decompressor finished,
+// whichever is later, before the picture's put; the first text laid out after
+// that on the main thread, and drawn; the picture's put; the wait that ends
+// its present.
 std::vector<double> Stages(const std::string &log)
 {
     std::vector<Call> calls;
@@ -466,15 +469,16 @@ std::vector<double> Stages(const std::string &log)
         at[0] = m->end;
     if (const Call *d = first(named({"XOpenDisplay"}), -1e9))
         at[1] = d->end;
-    const Call *header = first(named({"jpeg_read_header"}), -1e9);
-    if (!header)
+    const Call *opened = first(named({"picture_open", "jpeg_read_header"}), -1e9);
+    if (!opened)
         return at;
-    at[2] = header->begin;
-    const Call *put = first(named({"XShmPutImage", "XPutImage"}), header->begin);
+    at[2] = opened->begin;
+    const Call *put = first(named({"XShmPutImage", "XPutImage"}), opened->begin);
     const double putBegin = put ? put->begin : 1e18;
-    at[3] = header->end;
+    at[3] = opened->end;
     for (const Call &call : calls)
-        if ((call.name == "jpeg_finish_decompress" || call.name == "jpeg_destroy_decompress") &&
+        if ((call.name == "picture_close" || call.name == "jpeg_finish_decompress" ||
+             call.name == "jpeg_destroy_decompress") &&
             call.end <= putBegin)
             at[3] = std::max(at[3], call.end);
     auto mainText = [](const Call &call) {
@@ -564,7 +568,7 @@ int main(int argc, char **argv)
         RunCgroup cgroup;
         const bool inCgroup = cgroup.Make(cgroupParent, run);
         allInCgroups = allInCgroups && inCgroup;
-        environment.Make(shim, log);
+        environment.Make(shim, log, command[argc - i - 2]);
         double start = 0;
         const pid_t pid = Start(command, environment, inCgroup ? cgroup.procs.c_str() : nullptr, &start);
         if (pid < 0) {
