@@ -10,15 +10,12 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 
 namespace {
 
 constexpr size_t kPage = 4096;
 constexpr size_t kHugePage = size_t(2) << 20;
-// From here a block is a memory file of its own, so that a bitmap can take
-// its pages over instead of a copy; below, the file and its descriptor cost
-// more than copying the block would.
-constexpr size_t kSharedFrom = size_t(64) << 10;
 
 // Every block of a page or more, by its address.
 struct Block {
@@ -28,16 +25,23 @@ struct Block {
 };
 
 std::mutex blocksLock;
+// Never destroyed: blocks are still released during static destruction.
 std::map<uintptr_t, Block> &Blocks()
 {
-    static std::map<uintptr_t, Block> blocks;
-    return blocks;
+    static std::map<uintptr_t, Block> *blocks = new std::map<uintptr_t, Block>;
+    return *blocks;
 }
 
-void Record(void *block, const Block &entry)
+// False when the record cannot be had, as memory has run out.
+bool Record(void *block, const Block &entry)
 {
     std::lock_guard<std::mutex> hold(blocksLock);
-    Blocks().emplace(uintptr_t(block), entry);
+    try {
+        Blocks().emplace(uintptr_t(block), entry);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
 }
 
 // The block that holds [at, at + bytes), under blocksLock.
@@ -66,11 +70,19 @@ void *HeapBlock(size_t bytes)
     if (posix_memalign(&block, kPage, bytes) != 0)
         return nullptr;
     std::memset(block, 0, bytes);
-    Record(block, Block{bytes, bytes, -1});
+    if (!Record(block, Block{bytes, bytes, -1})) {
+        std::free(block);
+        return nullptr;
+    }
     return block;
 }
 
 #else
+
+// From here a block is a memory file of its own, so that a bitmap can take
+// its pages over instead of a copy; below, the file and its descriptor cost
+// more than copying the block would.
+constexpr size_t kSharedFrom = size_t(64) << 10;
 
 size_t RoundUp(size_t bytes, size_t unit) { return (bytes + unit - 1) / unit * unit; }
 
@@ -94,7 +106,10 @@ void *AnonymousBlock(size_t bytes)
     void *block = reinterpret_cast<void *>(aligned);
     if (alignment == kHugePage)
         madvise(block, length, MADV_HUGEPAGE);
-    Record(block, Block{bytes, length, -1});
+    if (!Record(block, Block{bytes, length, -1})) {
+        munmap(block, length);
+        return nullptr;
+    }
     return block;
 }
 
@@ -112,7 +127,11 @@ void *SharedBlock(size_t bytes)
         close(file);
         return nullptr;
     }
-    Record(block, Block{bytes, length, file});
+    if (!Record(block, Block{bytes, length, file})) {
+        munmap(block, length);
+        close(file);
+        return nullptr;
+    }
     return block;
 }
 
