@@ -13,9 +13,11 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -28,12 +30,16 @@
 namespace {
 
 const ULONG kLinesPerRead = 16;
-// Under this many pixels one decompressor is as fast as the bands: starting
-// the threads and decoding each band's extra row cost what they save.
-const uint64_t kBandedPixels = 2000000;
+// Under this many pixels the bands save under a millisecond.
+const uint64_t kBandedPixels = 400000;
+// Each band's own rows outweigh the row above them that it decodes again.
+const ULONG kLeastBandRows = 4;
 const int kMostBands = 32;
 // What a band's source reads from the file at a time.
 const size_t kSourceBufferSize = 16384;
+// Where bands skip to their start, no band smaller than this share of the
+// first.
+const double kLeastBandShare = 0.02;
 const off_t kNone = -1;
 
 BYTE ScaleByInk(unsigned value, unsigned key)
@@ -500,10 +506,58 @@ void *RunBand(void *argument)
     return NULL;
 }
 
+int CoreCount()
+{
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0)
+        return 1;
+    return CPU_COUNT(&cores);
+}
+
 bool Divides(const struct jpeg_decompress_struct *cinfo)
 {
     return !cinfo->progressive_mode && !cinfo->arith_code && cinfo->comps_in_scan == cinfo->num_components
            && cinfo->total_iMCU_rows >= 2;
+}
+
+// Restart markers open a whole iMCU row every period rows; 0: never.
+uint64_t RestartPeriod(const struct jpeg_decompress_struct *cinfo, const ScanGeometry &g)
+{
+    const uint64_t interval = cinfo->restart_interval;
+    const uint64_t period = interval == 0 ? 0 : interval / GreatestCommonDivisor(interval, g.mcusPerRow);
+    return period < g.iMcuRows ? period : 0;
+}
+
+// The share of a line's decoding that skipping it still costs: the entropy
+// decoding, which grows with the bytes a pixel takes in the file, and a
+// little for every block. Measured with libjpeg-turbo 2.1 on x86-64; a photo
+// at quality 90 takes about 0.14 bytes a pixel, noise at 95 about 1.2.
+double SkipShare(uint64_t fileBytes, const struct jpeg_decompress_struct *cinfo)
+{
+    const double bytesPerPixel = (double)fileBytes / ((double)cinfo->image_width * cinfo->image_height);
+    return (0.66 + 6.9 * bytesPerPixel) / (2.0 + 7.6 * bytesPerPixel);
+}
+
+// The first iMCU row of each band, and the row count after the last. Where
+// bands skip to their start, each skips all that the bands above it decode,
+// so the bands shrink down the picture for every band to take as long: with
+// a skip share h of a row's cost, band i starts at the share (1 - q^i) / (1 -
+// q^n) of the rows, q = 1 - h. Where restart markers let each band start
+// near its own rows, the bands are equal.
+void LayBands(ULONG rows, int count, double skipShare, bool skipping, ULONG *first)
+{
+    const double q = 1.0 - skipShare;
+    const double all = 1.0 - pow(q, count);
+    for (int b = 0; b < count; b++) {
+        ULONG row = skipping && all > 0 ? (ULONG)((double)rows * (1.0 - pow(q, b)) / all)
+                                        : (ULONG)((uint64_t)b * rows / (uint64_t)count);
+        if (b > 0 && row <= first[b - 1])
+            row = first[b - 1] + 1;
+        if (row > rows - (ULONG)(count - b))
+            row = rows - (ULONG)(count - b);
+        first[b] = row;
+    }
+    first[count] = rows;
 }
 
 // Lays the bands out over the iMCU rows and finds where each one's data
@@ -513,21 +567,22 @@ bool PlanBands(const struct jpeg_decompress_struct *cinfo, BandPicture *picture,
 {
     const ScanGeometry g = GeometryOf(cinfo);
     const uint64_t interval = cinfo->restart_interval;
-    // Restart markers open a whole iMCU row every period rows.
-    const uint64_t period = interval == 0 ? 0 : interval / GreatestCommonDivisor(interval, g.mcusPerRow);
+    const uint64_t period = RestartPeriod(cinfo, g);
+    struct stat file;
+    const uint64_t fileBytes = fstat(picture->fd, &file) == 0 ? (uint64_t)file.st_size : 0;
+    ULONG first[kMostBands + 1];
+    LayBands(g.iMcuRows, count, SkipShare(fileBytes, cinfo), period == 0, first);
     bool jumps = false;
     for (int b = 0; b < count; b++) {
         BandJob *job = jobs[b];
-        const ULONG first = (ULONG)((uint64_t)b * g.iMcuRows / (uint64_t)count);
-        const ULONG next = (ULONG)((uint64_t)(b + 1) * g.iMcuRows / (uint64_t)count);
-        const ULONG above = first == 0 ? 0 : first - 1;
+        const ULONG above = first[b] == 0 ? 0 : first[b] - 1;
         const ULONG start = period == 0 ? 0 : (ULONG)(above - above % period);
         job->picture = picture;
         job->origin = start * g.iMcuLines;
         job->skip = (above - start) * g.iMcuLines;
-        job->keepFrom = first * g.iMcuLines;
+        job->keepFrom = first[b] * g.iMcuLines;
         job->last = b == count - 1;
-        job->end = job->last ? picture->target.height : next * g.iMcuLines;
+        job->end = job->last ? picture->target.height : first[b + 1] * g.iMcuLines;
         job->segment = period == 0 ? 0 : start * g.mcusPerRow / interval;
         job->resumeAt = kNone;
         jumps = jumps || job->segment != 0;
@@ -606,15 +661,25 @@ long JpegLibraryMemoryFor(const struct jpeg_decompress_struct *cinfo)
     return (long)JpegLibraryMemory(cinfo->image_width, cinfo->image_height, sampling, count);
 }
 
-int JpegBandCount(const struct jpeg_decompress_struct *cinfo)
+int JpegBandCount(const struct jpeg_decompress_struct *cinfo, uint64_t fileBytes)
 {
     if (!Divides(cinfo) || (uint64_t)cinfo->image_width * cinfo->image_height < kBandedPixels)
         return 1;
-    cpu_set_t cores;
-    if (sched_getaffinity(0, sizeof cores, &cores) != 0)
-        return 1;
-    const int count = CPU_COUNT(&cores);
-    return count < kMostBands ? count : kMostBands;
+    const int cores = CoreCount();
+    int count = cores < kMostBands ? cores : kMostBands;
+    if (RestartPeriod(cinfo, GeometryOf(cinfo)) == 0) {
+        // Past the band whose rows come to a few percent of the first's,
+        // another band saves less than its overlap costs.
+        const double q = 1.0 - SkipShare(fileBytes, cinfo);
+        int useful = 1;
+        for (double left = q; useful < count && left > kLeastBandShare; left *= q)
+            useful++;
+        count = useful;
+    }
+    const ULONG rows = cinfo->total_iMCU_rows / kLeastBandRows;
+    if ((ULONG)count > rows)
+        count = rows > 1 ? (int)rows : 1;
+    return count;
 }
 
 int DecodeJpegBands(const struct jpeg_decompress_struct *cinfo, int fd, off_t dataStart,

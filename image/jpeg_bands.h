@@ -7,6 +7,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 struct jpeg_decompress_struct;
 
 // Where a decompressor's output lines go: the bottom-up rows of blue, green,
@@ -33,10 +35,11 @@ ULONG ReadJpegLines(struct jpeg_decompress_struct *cinfo, const JpegRowTarget &t
 // header declares needs.
 long JpegLibraryMemoryFor(const struct jpeg_decompress_struct *cinfo);
 
-// How many bands suit the picture whose header cinfo has read: 1 where one
-// decompressor is the better or the only way (small, progressive,
-// arithmetic-coded or multi-scan pictures), else up to one per core.
-int JpegBandCount(const struct jpeg_decompress_struct *cinfo);
+// How many bands suit the picture whose header cinfo has read from a file of
+// fileBytes bytes: 1 where one decompressor is the better or the only way
+// (small, progressive, arithmetic-coded or multi-scan pictures), else up to
+// one per core.
+int JpegBandCount(const struct jpeg_decompress_struct *cinfo, uint64_t fileBytes);
 
 // Decodes the picture whose header cinfo has read (and whose entropy-coded
 // data starts at dataStart in the file fd) in up to bands bands, each by a

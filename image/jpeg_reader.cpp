@@ -8,6 +8,8 @@
 
 #include "pm_memory.h"
 
+#include <sys/stat.h>
+
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -138,7 +140,10 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager, 
     // would have; if they give up, it starts from the header as if they had
     // never run, and what it prints is all that is printed.
     // A new name rather than assigning to the argument, which longjmp might clobber.
-    const int bandCount = bands != 0 ? bands : JpegBandCount(cinfo);
+    struct stat file;
+    const int bandCount = bands != 0                             ? bands
+                          : fstat(fileno(stream), &file) == 0 ? JpegBandCount(cinfo, (uint64_t)file.st_size)
+                                                              : 1;
     const off_t dataStart = bandCount > 1 && fits ? DataStart(cinfo, stream) : -1;
     if (dataStart >= 0) {
         infoBlock = (PBITMAPINFO2)calloc(1, kInfoBlockSize);

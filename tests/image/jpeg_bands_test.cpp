@@ -238,7 +238,7 @@ TEST(JpegBands, LargePicturesAreDecodedInBands)
     const struct {
         JDIMENSION width, height;
         bool inBands;
-    } cases[] = {{1600, 1000, false}, {2000, 1200, CPU_COUNT(&cores) > 1}};
+    } cases[] = {{600, 400, false}, {1000, 600, CPU_COUNT(&cores) > 1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         JpegFixture f;
