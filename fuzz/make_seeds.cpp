@@ -1,6 +1,7 @@
 // Writes the picture seeds: BMP files of every header form, depth and
 // compression the reader takes, and JPEG files of each colour space and coding
-// the library writes. make_seeds FOLDER puts them in FOLDER/bmp and FOLDER/jpeg.
+// the library writes. make_seeds FOLDER puts them in FOLDER/bmp and FOLDER/jpeg,
+// and pictures for the JPEG reader's bands in FOLDER/jpeg_bands.
 #include "../tests/support/bmp_file.h"
 #include "jpeg_fixtures.h"
 
@@ -134,6 +135,42 @@ void WriteJpegs()
     }
 }
 
+// Pictures of several iMCU rows in each sampling, some with restart markers,
+// for the bands to divide.
+void WriteBandedJpegs()
+{
+    struct Kind {
+        const char *name;
+        int components;
+        J_COLOR_SPACE input;
+        std::vector<std::pair<int, int>> sampling;
+        unsigned restartInterval;
+        int restartRows;
+    };
+    const Kind kinds[] = {
+        {"h2v2", 3, JCS_RGB, {{2, 2}, {1, 1}, {1, 1}}, 0, 0},
+        {"h2v2_restart_rows", 3, JCS_RGB, {{2, 2}, {1, 1}, {1, 1}}, 0, 1},
+        {"h2v2_restart_3", 3, JCS_RGB, {{2, 2}, {1, 1}, {1, 1}}, 3, 0},
+        {"h2v1_restart_rows", 3, JCS_RGB, {{2, 1}, {1, 1}, {1, 1}}, 0, 1},
+        {"h1v2_restart_2", 3, JCS_RGB, {{1, 2}, {1, 1}, {1, 1}}, 2, 0},
+        {"h1v1", 3, JCS_RGB, {{1, 1}, {1, 1}, {1, 1}}, 0, 0},
+        {"grey_restart_rows", 1, JCS_GRAYSCALE, {}, 0, 1},
+        {"cmyk_restart_5", 4, JCS_CMYK, {}, 5, 0},
+    };
+    for (const Kind &kind : kinds) {
+        JpegFixture f;
+        f.width = 45;
+        f.height = 70;
+        f.components = kind.components;
+        f.inputSpace = kind.input;
+        f.sampling = kind.sampling;
+        f.restartInterval = kind.restartInterval;
+        f.restartRows = kind.restartRows;
+        f.samples = Gradient(f.width, f.height, f.components);
+        f.Write(folder + "/jpeg_bands/" + kind.name + ".jpg");
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -146,7 +183,9 @@ int main(int argc, char **argv)
     mkdir(folder.c_str(), 0755);
     mkdir((folder + "/bmp").c_str(), 0755);
     mkdir((folder + "/jpeg").c_str(), 0755);
+    mkdir((folder + "/jpeg_bands").c_str(), 0755);
     WriteBmps();
     WriteJpegs();
+    WriteBandedJpegs();
     return 0;
 }
