@@ -13,6 +13,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,13 +31,22 @@
 namespace {
 
 const ULONG kLinesPerRead = 16;
-// Under this many pixels the bands save under a millisecond.
-const uint64_t kBandedPixels = 400000;
+// A band for every so many pixels at most: each band's decompressor costs
+// its thread, its set-up and its row above, which in smaller bands outweigh
+// what the band saves.
+const uint64_t kPixelsPerBand = 500000;
 // Each band's own rows outweigh the row above them that it decodes again.
 const ULONG kLeastBandRows = 4;
 const int kMostBands = 32;
-// What a band's source reads from the file at a time.
-const size_t kSourceBufferSize = 16384;
+// What a band's source reads from the file at a time. The library's faster
+// entropy decoder runs only while a few kilobytes are buffered, so the more
+// a read brings, the more of the data it decodes; the smaller buffer is for
+// when the larger cannot be had.
+const size_t kSourceBufferSize = (size_t)256 << 10;
+const size_t kSmallSourceBufferSize = (size_t)16 << 10;
+// Blocks from this size have the pages of their largest bands faulted in
+// by the cores that no band takes.
+const size_t kFaultedBlockBytes = (size_t)8 << 20;
 // Where bands skip to their start, no band smaller than this share of the
 // first.
 const double kLeastBandShare = 0.02;
@@ -153,6 +163,17 @@ struct FileCursor {
     }
 };
 
+BYTE *NewReadBuffer(size_t *size)
+{
+    BYTE *buffer = (BYTE *)malloc(kSourceBufferSize);
+    *size = kSourceBufferSize;
+    if (buffer == NULL) {
+        buffer = (BYTE *)malloc(kSmallSourceBufferSize);
+        *size = kSmallSourceBufferSize;
+    }
+    return buffer;
+}
+
 bool IsFrameMarker(int code)
 {
     return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
@@ -214,7 +235,8 @@ off_t FindFrameHeight(int fd, off_t dataStart)
 bool FindRestarts(int fd, off_t dataStart, uint64_t expected, const uint64_t *wanted, int count,
                   off_t *resumeAt, off_t *dataEnd)
 {
-    BYTE *buffer = (BYTE *)malloc(kSourceBufferSize);
+    size_t size;
+    BYTE *buffer = NewReadBuffer(&size);
     if (buffer == NULL)
         return false;
     uint64_t found = 0;
@@ -224,7 +246,7 @@ bool FindRestarts(int fd, off_t dataStart, uint64_t expected, const uint64_t *wa
     bool wellFormed = true;
     off_t offset = dataStart;
     while (!ended && wellFormed) {
-        const ssize_t got = pread(fd, buffer, kSourceBufferSize, offset);
+        const ssize_t got = pread(fd, buffer, size, offset);
         if (got <= 0)
             break;
         const BYTE *p = buffer;
@@ -278,7 +300,8 @@ struct BandSource {
     off_t renumberEnd; // restart markers before this offset are renumbered
     int renumberBy;
     bool afterFF;
-    JOCTET buffer[kSourceBufferSize];
+    JOCTET *buffer;
+    size_t bufferSize;
 };
 
 void RewriteBytes(BandSource *source, size_t count)
@@ -323,7 +346,7 @@ boolean FillBandSource(j_decompress_ptr cinfo)
         source->position = source->resumeAt + (source->position - source->headerEnd);
         source->resumed = true;
     }
-    size_t want = sizeof source->buffer;
+    size_t want = source->bufferSize;
     if (!source->resumed && (off_t)want > source->headerEnd - source->position)
         want = (size_t)(source->headerEnd - source->position);
     const ssize_t got = pread(source->fd, source->buffer, want, source->position);
@@ -514,6 +537,47 @@ int CoreCount()
     return CPU_COUNT(&cores);
 }
 
+struct PageRange {
+    BYTE *from;
+    BYTE *to;
+};
+
+// Faults in the whole pages of a band's rows for writing, from the last
+// line up, while the band writes from its first line down; it leaves what
+// the pages hold alone, so the band may write them meanwhile.
+void *FaultPagesIn(void *argument)
+{
+    const PageRange *range = (const PageRange *)argument;
+    const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    const uintptr_t from = ((uintptr_t)range->from + page - 1) / page * page;
+    const uintptr_t to = (uintptr_t)range->to / page * page;
+    if (to > from)
+        (void)madvise((void *)from, to - from, MADV_POPULATE_WRITE);
+    return NULL;
+}
+
+// The rows of the largest bands, one for each core the bands leave idle,
+// for faulting in; returns how many.
+int PlanFaulting(BandJob *const *jobs, int count, const JpegRowTarget &target, PageRange *ranges)
+{
+    if ((size_t)target.stride * target.height < kFaultedBlockBytes)
+        return 0;
+    const int spare = CoreCount() - count;
+    bool taken[kMostBands] = {};
+    int planned = 0;
+    while (planned < spare && planned < count) {
+        int largest = -1;
+        for (int b = 0; b < count; b++)
+            if (!taken[b] && (largest < 0 || jobs[b]->end - jobs[b]->keepFrom > jobs[largest]->end - jobs[largest]->keepFrom))
+                largest = b;
+        taken[largest] = true;
+        ranges[planned].from = RowOf(target, jobs[largest]->end - 1);
+        ranges[planned].to = RowOf(target, jobs[largest]->keepFrom) + target.stride;
+        planned++;
+    }
+    return planned;
+}
+
 bool Divides(const struct jpeg_decompress_struct *cinfo)
 {
     return !cinfo->progressive_mode && !cinfo->arith_code && cinfo->comps_in_scan == cinfo->num_components
@@ -528,14 +592,17 @@ uint64_t RestartPeriod(const struct jpeg_decompress_struct *cinfo, const ScanGeo
     return period < g.iMcuRows ? period : 0;
 }
 
-// The share of a line's decoding that skipping it still costs: the entropy
+// The share of a line's cost that skipping it still takes: the entropy
 // decoding, which grows with the bytes a pixel takes in the file, and a
-// little for every block. Measured with libjpeg-turbo 2.1 on x86-64; a photo
-// at quality 90 takes about 0.14 bytes a pixel, noise at 95 about 1.2.
+// little for every block. A line decoded costs that, the rest of the
+// decoding and the faulting in of its row's fresh pages, about 3 ns a pixel
+// for a memory file's small pages. Measured with libjpeg-turbo 2.1 on
+// x86-64, in ns a pixel; a photo at quality 90 takes about 0.14 bytes a
+// pixel, noise at 95 about 1.2.
 double SkipShare(uint64_t fileBytes, const struct jpeg_decompress_struct *cinfo)
 {
     const double bytesPerPixel = (double)fileBytes / ((double)cinfo->image_width * cinfo->image_height);
-    return (0.66 + 6.9 * bytesPerPixel) / (2.0 + 7.6 * bytesPerPixel);
+    return (0.66 + 6.9 * bytesPerPixel) / (2.0 + 7.6 * bytesPerPixel + 3.0);
 }
 
 // The first iMCU row of each band, and the row count after the last. Where
@@ -663,19 +730,24 @@ long JpegLibraryMemoryFor(const struct jpeg_decompress_struct *cinfo)
 
 int JpegBandCount(const struct jpeg_decompress_struct *cinfo, uint64_t fileBytes)
 {
-    if (!Divides(cinfo) || (uint64_t)cinfo->image_width * cinfo->image_height < kBandedPixels)
+    const uint64_t most = (uint64_t)cinfo->image_width * cinfo->image_height / kPixelsPerBand;
+    if (!Divides(cinfo) || most < 2)
         return 1;
     const int cores = CoreCount();
     int count = cores < kMostBands ? cores : kMostBands;
     if (RestartPeriod(cinfo, GeometryOf(cinfo)) == 0) {
         // Past the band whose rows come to a few percent of the first's,
-        // another band saves less than its overlap costs.
+        // another band saves less than its overlap costs. Where each band
+        // skips all the rows above it, faulting in the pages of its own rows
+        // is much of its time: half the cores are left to do that.
         const double q = 1.0 - SkipShare(fileBytes, cinfo);
         int useful = 1;
-        for (double left = q; useful < count && left > kLeastBandShare; left *= q)
+        for (double left = q; useful < (count + 1) / 2 && left > kLeastBandShare; left *= q)
             useful++;
         count = useful;
     }
+    if ((uint64_t)count > most)
+        count = (int)most;
     const ULONG rows = cinfo->total_iMCU_rows / kLeastBandRows;
     if ((ULONG)count > rows)
         count = rows > 1 ? (int)rows : 1;
@@ -705,7 +777,9 @@ int DecodeJpegBands(const struct jpeg_decompress_struct *cinfo, int fd, off_t da
     bool planned = true;
     for (int b = 0; b < count && planned; b++) {
         jobs[b] = new (std::nothrow) BandJob;
-        planned = jobs[b] != NULL;
+        if (jobs[b] != NULL)
+            jobs[b]->source.buffer = NewReadBuffer(&jobs[b]->source.bufferSize);
+        planned = jobs[b] != NULL && jobs[b]->source.buffer != NULL;
     }
     planned = planned && PlanBands(cinfo, &picture, jobs, count);
 
@@ -717,7 +791,16 @@ int DecodeJpegBands(const struct jpeg_decompress_struct *cinfo, int fd, off_t da
         bool started[kMostBands] = {};
         for (int b = 1; b < count; b++)
             started[b] = pthread_create(&threads[b], NULL, RunBand, jobs[b]) == 0;
+        PageRange ranges[kMostBands];
+        pthread_t faulting[kMostBands];
+        bool faults[kMostBands] = {};
+        const int helpers = PlanFaulting(jobs, count, target, ranges);
+        for (int h = 0; h < helpers; h++)
+            faults[h] = pthread_create(&faulting[h], NULL, FaultPagesIn, &ranges[h]) == 0;
         RunBand(jobs[0]);
+        for (int h = 0; h < helpers; h++)
+            if (faults[h])
+                (void)pthread_join(faulting[h], NULL);
         for (int b = 1; b < count; b++) {
             if (started[b])
                 (void)pthread_join(threads[b], NULL);
@@ -727,7 +810,10 @@ int DecodeJpegBands(const struct jpeg_decompress_struct *cinfo, int fd, off_t da
         for (int b = 0; b < count; b++)
             decoded = decoded && jobs[b]->decoded;
     }
-    for (int b = 0; b < count; b++)
+    for (int b = 0; b < count; b++) {
+        if (jobs[b] != NULL)
+            free(jobs[b]->source.buffer);
         delete jobs[b];
+    }
     return decoded ? count : 0;
 }

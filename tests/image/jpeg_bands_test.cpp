@@ -238,7 +238,7 @@ TEST(JpegBands, LargePicturesAreDecodedInBands)
     const struct {
         JDIMENSION width, height;
         bool inBands;
-    } cases[] = {{600, 400, false}, {1000, 600, CPU_COUNT(&cores) > 1}};
+    } cases[] = {{800, 600, false}, {1500, 1000, CPU_COUNT(&cores) > 1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         JpegFixture f;
