@@ -16,9 +16,13 @@ WindowSurface *CreateSurface() { return new (std::nothrow) WindowSurface; }
 
 void DestroySurface(WindowSurface *surface) { delete surface; }
 
+// The layer's blocks come zero-filled, and zero is the undrawn colour: the
+// first paint is the first to touch the new pages.
+static_assert(kUndrawnPixel == 0);
+
 void SizeSurface(WindowSurface *surface, LONG width, LONG height)
 {
-    if (!surface->pixels.Allocate(width, height, kUndrawnPixel))
+    if (!surface->pixels.AllocateUnfilled(width, height))
         surface->pixels.Release();
 }
 
