@@ -89,6 +89,7 @@ struct X11 {
     LONG screenCx = 0, screenCy = 0;
     PmRootBox desktop{};   // where the layer's desktop lies on the root
     bool monitorList = false, heads = false;   // RandR 1.5 and Xinerama are there
+    bool desktopChosen = false;   // since the layer last looked for input
     Atoms atoms{};
     std::vector<XWin *> windows;
     std::set<unsigned> keysDown;
@@ -717,6 +718,7 @@ void ChooseDesktop()
     }
     const PmRootBox chosen =
         PmUsableArea(monitor, x.screenCx, x.screenCy, Struts(), havePublished ? &published : nullptr);
+    x.desktopChosen = true;
     if (chosen.x == x.desktop.x && chosen.y == x.desktop.y && chosen.cx == x.desktop.cx &&
         chosen.cy == x.desktop.cy)
         return;
@@ -831,10 +833,12 @@ void Close()
     x = X11();
 }
 
-// Asked at every placement: the desktop is chosen afresh each time.
+// Asked at every placement: the desktop is chosen afresh at the first one
+// after the layer has looked for input. Placements in between, as one message
+// is handled, share it: each choice asks the server a dozen questions.
 void ScreenSize(LONG *cx, LONG *cy)
 {
-    if (Usable())
+    if (Usable() && !x.desktopChosen)
         ChooseDesktop();
     *cx = x.desktop.cx;
     *cy = x.desktop.cy;
@@ -1220,6 +1224,7 @@ bool BeginMove(void *window, LONG, LONG)
 
 bool WaitInput(bool block)
 {
+    x.desktopChosen = false;
     if (!Usable())
         return false;
     bool handled = HandlePending();
