@@ -537,28 +537,28 @@ int CoreCount()
     return CPU_COUNT(&cores);
 }
 
-struct PageRange {
-    BYTE *from;
-    BYTE *to;
-};
-
-// Faults in the whole pages of a band's rows for writing, from the last
-// line up, while the band writes from its first line down; it leaves what
-// the pages hold alone, so the band may write them meanwhile.
-void *FaultPagesIn(void *argument)
+// Faults in the whole pages of a range for writing, from its start up,
+// while a decompressor writes rows from the top line, at its end, down; it
+// leaves what the pages hold alone, so they may be written meanwhile.
+void FaultRangeIn(BYTE *start, BYTE *end)
 {
-    const PageRange *range = (const PageRange *)argument;
     const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
-    const uintptr_t from = ((uintptr_t)range->from + page - 1) / page * page;
-    const uintptr_t to = (uintptr_t)range->to / page * page;
+    const uintptr_t from = ((uintptr_t)start + page - 1) / page * page;
+    const uintptr_t to = (uintptr_t)end / page * page;
     if (to > from)
         (void)madvise((void *)from, to - from, MADV_POPULATE_WRITE);
+}
+
+void *FaultPagesIn(void *argument)
+{
+    const JpegPageRange *range = (const JpegPageRange *)argument;
+    FaultRangeIn(range->from, range->to);
     return NULL;
 }
 
 // The rows of the largest bands, one for each core the bands leave idle,
 // for faulting in; returns how many.
-int PlanFaulting(BandJob *const *jobs, int count, const JpegRowTarget &target, PageRange *ranges)
+int PlanFaulting(BandJob *const *jobs, int count, const JpegRowTarget &target, JpegPageRange *ranges)
 {
     if ((size_t)target.stride * target.height < kFaultedBlockBytes)
         return 0;
@@ -728,6 +728,30 @@ long JpegLibraryMemoryFor(const struct jpeg_decompress_struct *cinfo)
     return (long)JpegLibraryMemory(cinfo->image_width, cinfo->image_height, sampling, count);
 }
 
+void StartFaultingIn(JpegPageFaulting *faulting, BYTE *block, size_t bytes)
+{
+    faulting->started = 0;
+    if (block == NULL || bytes < kFaultedBlockBytes)
+        return;
+    int count = CoreCount() - 1;
+    if (count > kMostFaultingThreads)
+        count = kMostFaultingThreads;
+    for (int i = 0; i < count; i++) {
+        JpegPageRange *range = &faulting->ranges[faulting->started];
+        range->from = block + bytes / (size_t)count * (size_t)i;
+        range->to = i == count - 1 ? block + bytes : block + bytes / (size_t)count * (size_t)(i + 1);
+        if (pthread_create(&faulting->threads[faulting->started], NULL, FaultPagesIn, range) == 0)
+            faulting->started++;
+    }
+}
+
+void FinishFaultingIn(JpegPageFaulting *faulting)
+{
+    for (int i = 0; i < faulting->started; i++)
+        (void)pthread_join(faulting->threads[i], NULL);
+    faulting->started = 0;
+}
+
 int JpegBandCount(const struct jpeg_decompress_struct *cinfo, uint64_t fileBytes)
 {
     const uint64_t most = (uint64_t)cinfo->image_width * cinfo->image_height / kPixelsPerBand;
@@ -791,7 +815,7 @@ int DecodeJpegBands(const struct jpeg_decompress_struct *cinfo, int fd, off_t da
         bool started[kMostBands] = {};
         for (int b = 1; b < count; b++)
             started[b] = pthread_create(&threads[b], NULL, RunBand, jobs[b]) == 0;
-        PageRange ranges[kMostBands];
+        JpegPageRange ranges[kMostBands];
         pthread_t faulting[kMostBands];
         bool faults[kMostBands] = {};
         const int helpers = PlanFaulting(jobs, count, target, ranges);

@@ -89,9 +89,9 @@ void FillHeader(PBITMAPINFOHEADER2 header, ImageAttributes *attrs, ULONG width, 
 // object and the error manager live in the caller's frame, so they keep
 // defined values across the jump back; the two blocks, assigned after
 // setjmp, are volatile. No object here has a destructor for the jump to skip.
-int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager, FILE *stream,
-               int bands, int *bandsUsed, ImageAttributes *attrs, PBYTE *bits,
-               PBITMAPINFOHEADER2 header, PBITMAPINFO2 *info)
+int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager,
+               JpegPageFaulting *faulting, FILE *stream, int bands, int *bandsUsed,
+               ImageAttributes *attrs, PBYTE *bits, PBITMAPINFOHEADER2 header, PBITMAPINFO2 *info)
 {
     PBITMAPINFO2 volatile infoBlock = NULL;
     BYTE *volatile pixels = NULL;
@@ -99,6 +99,7 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager, 
         *bandsUsed = 1;
 
     if (setjmp(manager->recovery) != 0) {
+        FinishFaultingIn(faulting);
         jpeg_destroy_decompress(cinfo);
         free(infoBlock);
         PmFreeBlock(pixels);
@@ -170,6 +171,13 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager, 
         }
     }
 
+    // The block is had before the library starts, so that other cores fault
+    // its pages in meanwhile; for a progressive file the library decodes the
+    // whole file in jpeg_start_decompress. If it cannot be had now, it is
+    // asked for again below, after the library has had its say.
+    if (pixels == NULL && fits)
+        pixels = (BYTE *)PmAllocateBlock((size_t)imageSize);
+    StartFaultingIn(faulting, pixels, fits ? (size_t)imageSize : 0);
     (void)jpeg_start_decompress(cinfo);
 
     const int components = cinfo->output_components;
@@ -177,6 +185,7 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager, 
     if ((components != 1 && components != 3 && components != 4)
         || cinfo->output_width != cinfo->image_width
         || cinfo->output_height != cinfo->image_height) {
+        FinishFaultingIn(faulting);
         jpeg_destroy_decompress(cinfo);
         free(infoBlock);
         PmFreeBlock(pixels);
@@ -198,6 +207,8 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager, 
     if (infoBlock == NULL)
         infoBlock = (PBITMAPINFO2)calloc(1, kInfoBlockSize);
     if (infoBlock == NULL) {
+        FinishFaultingIn(faulting);
+        PmFreeBlock(pixels);
         jpeg_destroy_decompress(cinfo);
         return 0;
     }
@@ -218,6 +229,7 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager, 
     if (reached < height)
         memset(pixels, 0, (size_t)(height - reached) * stride);
 
+    FinishFaultingIn(faulting);
     (void)jpeg_finish_decompress(cinfo);
     jpeg_destroy_decompress(cinfo);
     *bits = pixels;
@@ -240,11 +252,14 @@ int ReadJpegFileInBands(ImageAttributes *attrs, const char *path, PBYTE *bits,
 
     struct jpeg_decompress_struct cinfo;
     JpegErrorManager manager;
+    JpegPageFaulting faulting;
     memset(&cinfo, 0, sizeof cinfo);
+    faulting.started = 0;
     cinfo.err = jpeg_std_error(&manager.pub);
     manager.pub.error_exit = JpegErrorExit;
 
-    const int result = DecodeJpeg(&cinfo, &manager, stream, bands, bandsUsed, attrs, bits, header, info);
+    const int result = DecodeJpeg(&cinfo, &manager, &faulting, stream, bands, bandsUsed, attrs, bits,
+                                  header, info);
     fclose(stream);
     return result;
 }

@@ -230,26 +230,35 @@ TEST(JpegBands, DamagedFilesGiveWhatOneDecompressorGives)
 }
 
 // The reader's own choice: large baseline pictures in bands where there are
-// cores for them, small ones whole.
+// cores for them, small and progressive ones whole. Blocks this large have
+// other threads fault their pages in, whichever way they are decoded.
 TEST(JpegBands, LargePicturesAreDecodedInBands)
 {
     cpu_set_t cores;
     ASSERT_EQ(sched_getaffinity(0, sizeof cores, &cores), 0);
     const struct {
         JDIMENSION width, height;
+        bool progressive;
         bool inBands;
-    } cases[] = {{800, 600, false}, {1500, 1000, CPU_COUNT(&cores) > 1}};
+    } cases[] = {
+        {800, 600, false, false},
+        {2000, 1500, false, CPU_COUNT(&cores) > 1},
+        {2000, 1500, true, false},
+    };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height
+                                        << (c.progressive ? " progressive" : ""));
         JpegFixture f;
         f.width = c.width;
         f.height = c.height;
+        f.progressive = c.progressive;
         f.samples = Gradient(c.width, c.height, 3);
         const std::string path = TempPath("large.jpg");
         ASSERT_TRUE(f.Write(path));
         Decoded chosen;
         DecodeWith(path, 0, chosen);
         ASSERT_EQ(chosen.result, 1);
+        EXPECT_EQ(chosen.messages, "");
         EXPECT_EQ(chosen.bandsUsed > 1, c.inBands);
         if (c.inBands) {
             Decoded one;
