@@ -44,9 +44,10 @@ const int kMostBands = 32;
 // when the larger cannot be had.
 const size_t kSourceBufferSize = (size_t)256 << 10;
 const size_t kSmallSourceBufferSize = (size_t)16 << 10;
-// Blocks from this size have the pages of their largest bands faulted in
-// by the cores that no band takes.
+// Blocks from this size that one decompressor fills have other cores fault
+// their pages in meanwhile.
 const size_t kFaultedBlockBytes = (size_t)8 << 20;
+const uintptr_t kFaultedPiece = (uintptr_t)256 << 10;
 // Where bands skip to their start, no band smaller than this share of the
 // first.
 const double kLeastBandShare = 0.02;
@@ -545,8 +546,11 @@ void FaultRangeIn(BYTE *start, BYTE *end)
     const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
     const uintptr_t from = ((uintptr_t)start + page - 1) / page * page;
     const uintptr_t to = (uintptr_t)end / page * page;
-    if (to > from)
-        (void)madvise((void *)from, to - from, MADV_POPULATE_WRITE);
+    // A piece at a time: the call holds the address space's lock, which
+    // every other thread's mmap, and so its thread stacks and larger
+    // allocations, would wait for.
+    for (uintptr_t at = from; at < to; at += kFaultedPiece)
+        (void)madvise((void *)at, to - at < kFaultedPiece ? to - at : kFaultedPiece, MADV_POPULATE_WRITE);
 }
 
 void *FaultPagesIn(void *argument)
@@ -554,28 +558,6 @@ void *FaultPagesIn(void *argument)
     const JpegPageRange *range = (const JpegPageRange *)argument;
     FaultRangeIn(range->from, range->to);
     return NULL;
-}
-
-// The rows of the largest bands, one for each core the bands leave idle,
-// for faulting in; returns how many.
-int PlanFaulting(BandJob *const *jobs, int count, const JpegRowTarget &target, JpegPageRange *ranges)
-{
-    if ((size_t)target.stride * target.height < kFaultedBlockBytes)
-        return 0;
-    const int spare = CoreCount() - count;
-    bool taken[kMostBands] = {};
-    int planned = 0;
-    while (planned < spare && planned < count) {
-        int largest = -1;
-        for (int b = 0; b < count; b++)
-            if (!taken[b] && (largest < 0 || jobs[b]->end - jobs[b]->keepFrom > jobs[largest]->end - jobs[largest]->keepFrom))
-                largest = b;
-        taken[largest] = true;
-        ranges[planned].from = RowOf(target, jobs[largest]->end - 1);
-        ranges[planned].to = RowOf(target, jobs[largest]->keepFrom) + target.stride;
-        planned++;
-    }
-    return planned;
 }
 
 bool Divides(const struct jpeg_decompress_struct *cinfo)
@@ -761,9 +743,10 @@ int JpegBandCount(const struct jpeg_decompress_struct *cinfo, uint64_t fileBytes
     int count = cores < kMostBands ? cores : kMostBands;
     if (RestartPeriod(cinfo, GeometryOf(cinfo)) == 0) {
         // Past the band whose rows come to a few percent of the first's,
-        // another band saves less than its overlap costs. Where each band
-        // skips all the rows above it, faulting in the pages of its own rows
-        // is much of its time: half the cores are left to do that.
+        // another band saves less than its overlap costs; and past half the
+        // cores, bands that all decode the same data above them and fault in
+        // pages of the same memory file slow each other more than they gain
+        // (8 bands took 60 ms for a 24 MP photo, 13 took 70).
         const double q = 1.0 - SkipShare(fileBytes, cinfo);
         int useful = 1;
         for (double left = q; useful < (count + 1) / 2 && left > kLeastBandShare; left *= q)
@@ -815,16 +798,7 @@ int DecodeJpegBands(const struct jpeg_decompress_struct *cinfo, int fd, off_t da
         bool started[kMostBands] = {};
         for (int b = 1; b < count; b++)
             started[b] = pthread_create(&threads[b], NULL, RunBand, jobs[b]) == 0;
-        JpegPageRange ranges[kMostBands];
-        pthread_t faulting[kMostBands];
-        bool faults[kMostBands] = {};
-        const int helpers = PlanFaulting(jobs, count, target, ranges);
-        for (int h = 0; h < helpers; h++)
-            faults[h] = pthread_create(&faulting[h], NULL, FaultPagesIn, &ranges[h]) == 0;
         RunBand(jobs[0]);
-        for (int h = 0; h < helpers; h++)
-            if (faults[h])
-                (void)pthread_join(faulting[h], NULL);
         for (int b = 1; b < count; b++) {
             if (started[b])
                 (void)pthread_join(threads[b], NULL);
