@@ -149,6 +149,30 @@ protected:
         return WaitForPopup(viewer);
     }
 
+    // WM_HINTS' icon pixmap and mask as "WxHxDEPTH WxHxDEPTH", or what is missing.
+    std::string IconHintsOf(Window frame)
+    {
+        XWMHints *hints = XGetWMHints(dpy_, frame);
+        if (!hints)
+            return "no WM_HINTS";
+        const bool both = (hints->flags & IconPixmapHint) && (hints->flags & IconMaskHint);
+        const Pixmap pixmaps[] = {hints->icon_pixmap, hints->icon_mask};
+        XFree(hints);
+        if (!both)
+            return "no icon hints";
+        std::string shape;
+        for (Pixmap p : pixmaps) {
+            Window root = None;
+            int x = 0, y = 0;
+            unsigned w = 0, h = 0, border = 0, depth = 0;
+            if (!XGetGeometry(dpy_, p, &root, &x, &y, &w, &h, &border, &depth))
+                return "a hint names no pixmap";
+            shape += (shape.empty() ? "" : " ") + std::to_string(w) + "x" + std::to_string(h) + "x" +
+                     std::to_string(depth);
+        }
+        return shape;
+    }
+
     std::unique_ptr<VirtualScreen> screen_;
     Display *dpy_ = nullptr;
     TempDir dir_;
@@ -183,6 +207,11 @@ TEST_P(X11Viewer, ShowsThePictureOrItsRegionAtTheLowerLeft)
         ASSERT_GE(icon.size(), 2u + 32 * 32);
         EXPECT_EQ(icon[0], 32);
         EXPECT_EQ(icon[1], 32);
+        // The older hints, for window managers that read no _NET_WM_ICON, on a
+        // true-colour screen of 24 bits.
+        if (DefaultDepth(dpy_, DefaultScreen(dpy_)) == 24) {
+            EXPECT_TRUE(WaitFor([&] { return IconHintsOf(frame) == "32x32x24 32x32x1"; })) << IconHintsOf(frame);
+        }
         EXPECT_EQ(LongProperty(dpy_, frame, "XdndAware"), std::vector<long>{5});
         TypeKey(dpy_, XK_Return);
         EXPECT_EQ(viewer.WaitForExit(), 0);

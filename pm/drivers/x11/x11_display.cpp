@@ -63,6 +63,8 @@ struct XWin {
     XImage *shmImage = nullptr;
     bool shmRead = false;   // a put from the image may still be under way
     Pixmap iconPixmap = None, iconMask = None;
+    std::vector<uint32_t> iconPixels;   // for the older hints, until they are made
+    LONG iconWidth = 0, iconHeight = 0;
 
     LONG Width() const { return std::max<LONG>(1, rect.xRight - rect.xLeft); }
     LONG Height() const { return std::max<LONG>(1, rect.yTop - rect.yBottom); }
@@ -73,6 +75,12 @@ struct Atoms {
         netWmWindowType, typeNormal, typeDialog, typePopupMenu, netWmState, stateSkipTaskbar, netActiveWindow,
         netMoveResize, netSupported, netSupportingWmCheck, netWorkArea, netCurrentDesktop, netClientList,
         netWmStrut, netWmStrutPartial, compoundText;
+};
+
+struct WindowManagerFeatures {
+    bool known = false;
+    Window check = None;
+    std::vector<long> supported;
 };
 
 struct X11 {
@@ -90,6 +98,7 @@ struct X11 {
     PmRootBox desktop{};   // where the layer's desktop lies on the root
     bool monitorList = false, heads = false;   // RandR 1.5 and Xinerama are there
     bool desktopChosen = false;   // since the layer last looked for input
+    WindowManagerFeatures windowManager;
     Atoms atoms{};
     std::vector<XWin *> windows;
     std::set<unsigned> keysDown;
@@ -141,9 +150,18 @@ int XTop(const XWin *w) { return int(x.desktop.y + x.desktop.cy - w->rect.yTop);
 LONG DesktopX(int rootX) { return rootX - x.desktop.x; }
 LONG DesktopY(int rootY) { return x.desktop.y + x.desktop.cy - 1 - rootY; }
 
-Window SupportingWindowManager()
+// The window manager's check window, if one that follows the EWMH runs, and
+// the features it lists. Read when first needed and kept until the root's
+// _NET_SUPPORTING_WM_CHECK or _NET_SUPPORTED changes or the check window goes,
+// so that focusing or moving a window waits for no reply.
+const WindowManagerFeatures &KnownWindowManager()
 {
-    auto windowProperty = [](Window on) -> Window {
+    WindowManagerFeatures &wm = x.windowManager;
+    if (wm.known)
+        return wm;
+    wm = WindowManagerFeatures{};
+    wm.known = true;
+    auto checkWindowOf = [](Window on) -> Window {
         Atom type = None;
         int format = 0;
         unsigned long count = 0, after = 0;
@@ -157,28 +175,31 @@ Window SupportingWindowManager()
             XFree(data);
         return result;
     };
-    Window check = windowProperty(x.root);
-    return check != None && windowProperty(check) == check ? check : None;
-}
-
-bool WindowManagerSupports(Atom feature)
-{
-    if (SupportingWindowManager() == None)
-        return false;
+    const Window check = checkWindowOf(x.root);
+    if (check == None)
+        return wm;
+    // Watched before it is asked about, so that its going is seen whenever it goes.
+    XSelectInput(x.dpy, check, StructureNotifyMask);
+    if (checkWindowOf(check) != check)
+        return wm;
+    wm.check = check;
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
-    bool found = false;
     if (XGetWindowProperty(x.dpy, x.root, x.atoms.netSupported, 0, 4096, False, XA_ATOM, &type, &format, &count,
                            &after, &data) == Success &&
-        data && type == XA_ATOM && format == 32) {
-        const long *list = reinterpret_cast<const long *>(data);
-        found = std::find(list, list + count, long(feature)) != list + count;
-    }
+        data && type == XA_ATOM && format == 32)
+        wm.supported.assign(reinterpret_cast<const long *>(data), reinterpret_cast<const long *>(data) + count);
     if (data)
         XFree(data);
-    return found;
+    return wm;
+}
+
+bool WindowManagerSupports(Atom feature)
+{
+    const WindowManagerFeatures &wm = KnownWindowManager();
+    return wm.check != None && std::find(wm.supported.begin(), wm.supported.end(), long(feature)) != wm.supported.end();
 }
 
 void SetAtomProperty(Window xid, Atom property, const std::vector<Atom> &values)
@@ -469,7 +490,16 @@ bool HandleEvent(XEvent &e)
         }
         return false;
     case PropertyNotify:
+        if (e.xproperty.window == x.root) {
+            if (e.xproperty.atom == x.atoms.netSupportingWmCheck || e.xproperty.atom == x.atoms.netSupported)
+                x.windowManager.known = false;
+            return false;
+        }
         x.lastTime = e.xproperty.time;
+        return false;
+    case DestroyNotify:
+        if (x.windowManager.check != None && e.xdestroywindow.window == x.windowManager.check)
+            x.windowManager.known = false;
         return false;
     case MappingNotify:
         XRefreshKeyboardMapping(&e.xmapping);
@@ -785,6 +815,8 @@ bool Open()
     constexpr int kAtoms = sizeof names / sizeof names[0];
     static_assert(kAtoms * sizeof(Atom) == sizeof(Atoms));
     XInternAtoms(dpy, const_cast<char **>(names), kAtoms, False, reinterpret_cast<Atom *>(&x.atoms));
+    // A window manager that starts, stops or changes what it supports says so on the root.
+    XSelectInput(dpy, x.root, PropertyChangeMask);
 
     Bool supported = False;
     XkbSetDetectableAutoRepeat(dpy, True, &supported);
@@ -1067,29 +1099,40 @@ void SetIcon(void *window, const PmIconImage *icon)
     XChangeProperty(x.dpy, w->xid, x.atoms.netWmIcon, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char *>(data.data()), int(data.size()));
 
-    // The older hints: a pixmap and a mask, for window managers without _NET_WM_ICON.
+    // The older hints, a pixmap and a mask, for window managers without
+    // _NET_WM_ICON, are made when the program next waits for input: the first
+    // bitmap of a process has Xlib load the cursor library, which asks the
+    // server about extensions, and that should not hold up the first picture.
     if (!x.directPixels || DefaultDepth(x.dpy, x.screen) != 24)
         return;
-    std::vector<uint32_t> pixels(icon->pixels, icon->pixels + count);
-    const int rowBytes = int((icon->width + 7) / 8);
-    std::vector<char> maskBits(size_t(rowBytes) * size_t(icon->height), 0);
-    for (LONG row = 0; row < icon->height; ++row)
-        for (LONG col = 0; col < icon->width; ++col)
-            if (pixels[size_t(row * icon->width + col)] >> 24 >= 0x80)
+    w->iconPixels.assign(icon->pixels, icon->pixels + count);
+    w->iconWidth = icon->width;
+    w->iconHeight = icon->height;
+}
+
+void SetIconHints(XWin *w)
+{
+    std::vector<uint32_t> pixels;
+    pixels.swap(w->iconPixels);
+    const LONG width = w->iconWidth, height = w->iconHeight;
+    const int rowBytes = int((width + 7) / 8);
+    std::vector<char> maskBits(size_t(rowBytes) * size_t(height), 0);
+    for (LONG row = 0; row < height; ++row)
+        for (LONG col = 0; col < width; ++col)
+            if (pixels[size_t(row * width + col)] >> 24 >= 0x80)
                 maskBits[size_t(row * rowBytes + col / 8)] |= char(1 << (col % 8));
     if (w->iconPixmap)
         XFreePixmap(x.dpy, w->iconPixmap);
     if (w->iconMask)
         XFreePixmap(x.dpy, w->iconMask);
-    w->iconPixmap = XCreatePixmap(x.dpy, x.root, unsigned(icon->width), unsigned(icon->height), 24);
-    w->iconMask = XCreateBitmapFromData(x.dpy, x.root, maskBits.data(), unsigned(icon->width),
-                                        unsigned(icon->height));
+    w->iconPixmap = XCreatePixmap(x.dpy, x.root, unsigned(width), unsigned(height), 24);
+    w->iconMask = XCreateBitmapFromData(x.dpy, x.root, maskBits.data(), unsigned(width), unsigned(height));
     XImage *image = XCreateImage(x.dpy, DefaultVisual(x.dpy, x.screen), 24, ZPixmap, 0,
-                                 reinterpret_cast<char *>(pixels.data()), unsigned(icon->width),
-                                 unsigned(icon->height), 32, int(icon->width * 4));
+                                 reinterpret_cast<char *>(pixels.data()), unsigned(width), unsigned(height), 32,
+                                 int(width * 4));
     if (image) {
         GC gc = XCreateGC(x.dpy, w->iconPixmap, 0, nullptr);
-        XPutImage(x.dpy, w->iconPixmap, gc, image, 0, 0, 0, 0, unsigned(icon->width), unsigned(icon->height));
+        XPutImage(x.dpy, w->iconPixmap, gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
         XFreeGC(x.dpy, gc);
         image->data = nullptr;
         XDestroyImage(image);
@@ -1227,6 +1270,10 @@ bool WaitInput(bool block)
     x.desktopChosen = false;
     if (!Usable())
         return false;
+    if (block)
+        for (XWin *w : x.windows)
+            if (!w->iconPixels.empty())
+                SetIconHints(w);
     bool handled = HandlePending();
     while (block && !handled && Usable()) {
         XFlush(x.dpy);
