@@ -11,6 +11,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -167,8 +168,9 @@ protected:
             unsigned w = 0, h = 0, border = 0, depth = 0;
             if (!XGetGeometry(dpy_, p, &root, &x, &y, &w, &h, &border, &depth))
                 return "a hint names no pixmap";
-            shape += (shape.empty() ? "" : " ") + std::to_string(w) + "x" + std::to_string(h) + "x" +
-                     std::to_string(depth);
+            char one[40];
+            std::snprintf(one, sizeof one, "%s%ux%ux%u", shape.empty() ? "" : " ", w, h, depth);
+            shape += one;
         }
         return shape;
     }
