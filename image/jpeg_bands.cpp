@@ -421,6 +421,10 @@ struct BandPicture {
     int fileComponents;
     JpegRowTarget target;
     std::atomic<bool> failed;
+    // The bands begin once all their threads are there: making a thread
+    // waits for the address space's lock, which bands already faulting
+    // pages in would hold it from for ten milliseconds and more.
+    std::atomic<bool> begun;
 };
 
 // One band: its decoder's data starts at the picture line origin; it skips
@@ -518,6 +522,7 @@ bool DecodeBand(struct jpeg_decompress_struct *cinfo, BandJob *job)
 void *RunBand(void *argument)
 {
     BandJob *job = (BandJob *)argument;
+    job->picture->begun.wait(false, std::memory_order_acquire);
     struct jpeg_decompress_struct cinfo;
     memset(&cinfo, 0, sizeof cinfo);
     cinfo.err = jpeg_std_error(&job->errors.pub);
@@ -779,6 +784,7 @@ int DecodeJpegBands(const struct jpeg_decompress_struct *cinfo, int fd, off_t da
     picture.fileComponents = cinfo->num_components;
     picture.target = target;
     picture.failed.store(false);
+    picture.begun.store(false);
 
     BandJob *jobs[kMostBands] = {};
     bool planned = true;
@@ -798,6 +804,8 @@ int DecodeJpegBands(const struct jpeg_decompress_struct *cinfo, int fd, off_t da
         bool started[kMostBands] = {};
         for (int b = 1; b < count; b++)
             started[b] = pthread_create(&threads[b], NULL, RunBand, jobs[b]) == 0;
+        picture.begun.store(true, std::memory_order_release);
+        picture.begun.notify_all();
         RunBand(jobs[0]);
         for (int b = 1; b < count; b++) {
             if (started[b])
