@@ -4,6 +4,23 @@
 #include "pm_memory.h"
 
 #include <algorithm>
+#include <cstdint>
+
+namespace {
+
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// Blocks that span two huge pages get them, but a part of one at the end is
+// faulted in a small page at a time, which costs more than all the huge pages
+// before it: such pixels ask for whole huge pages.
+size_t BlockBytes(size_t pixelBytes)
+{
+    if (pixelBytes < 2 * kHugePage || pixelBytes > SIZE_MAX - kHugePage)
+        return pixelBytes;
+    return (pixelBytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
+}  // namespace
 
 bool Surface::Allocate(LONG width, LONG height, uint32_t fill)
 {
@@ -21,7 +38,7 @@ bool Surface::AllocateUnfilled(LONG width, LONG height)
     uint64_t count = uint64_t(width) * uint64_t(height);
     if (count > (uint64_t(1) << 31) || count > SIZE_MAX / sizeof(uint32_t))
         return false;
-    pixels_ = static_cast<uint32_t *>(PmAllocatePrivateBlock(size_t(count) * sizeof(uint32_t)));
+    pixels_ = static_cast<uint32_t *>(PmAllocatePrivateBlock(BlockBytes(size_t(count) * sizeof(uint32_t))));
     if (!pixels_)
         return false;
     width_ = width;
