@@ -144,9 +144,13 @@ void PmInputExpose(HWND topLevel, const RECTL *rect)
         return;
     Region region(rect ? *rect : w->Rect());
     // The surface still holds every pixel: show them again at once, and let the
-    // windows there repaint as well.
+    // windows there repaint as well, except where they have painted what has
+    // not been shown yet (a window that has just grown is exposed there): the
+    // next present shows that as it is.
+    Region repaint = region;
+    repaint.Subtract(w->top->dirty);
     MarkDirty(w, region);
-    InvalidateWindow(w, region, true);
+    InvalidateWindow(w, repaint, true);
 }
 
 void PmInputCloseRequest(HWND topLevel)

@@ -259,6 +259,26 @@ TEST_F(WindowCoreTest, UncoveringRepaintsTheExposedPart)
     EXPECT_EQ(Count(WM_PAINT), paints + 1);
 }
 
+// As the X server exposes the part that a window has just grown by: the
+// paints there have not been presented yet.
+TEST_F(WindowCoreTest, ExposingWhatIsPaintedButNotYetShownPresentsItWithoutRepainting)
+{
+    CreateFrame(60, 40);
+    RECTL r = display.WindowRect(frame);
+    paintColour = 0x0000FF00;
+    WinSetWindowPos(frame, HWND_TOP, 0, 0, r.xRight + 10, r.yTop, SWP_SIZE | SWP_MOVE);
+    QMSG q;
+    while (WinPeekMsg(hab, &q, 0, 0, 0, PM_REMOVE))
+        WinDispatchMsg(hab, &q);
+    ASSERT_EQ(display.ScreenPixel(65, 5), 0u) << "painted but not presented";
+    const int paints = Count(WM_PAINT);
+    display.Expose(frame, RECTL{r.xRight, 0, r.xRight + 10, r.yTop});
+    display.RunUntilIdle();
+    EXPECT_EQ(Count(WM_PAINT), paints);
+    EXPECT_EQ(display.ScreenPixel(65, 5), 0x0000FF00u);
+    EXPECT_EQ(display.ScreenPixel(5, 5), 0x0000FF00u);
+}
+
 TEST_F(WindowCoreTest, KeysCarryTheirFlagsAndAReleaseFollowsItsPress)
 {
     CreateFrame(60, 40);
