@@ -9,11 +9,10 @@
 // as one decompressor would. A band that meets any warning or error gives
 // the bands up, and the caller's one decompressor decodes instead.
 #include "jpeg_bands.h"
+#include "block_faulting.h"
 #include "jpeg_library_memory.h"
 
 #include <pthread.h>
-#include <sched.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,10 +43,6 @@ const int kMostBands = 32;
 // when the larger cannot be had.
 const size_t kSourceBufferSize = (size_t)256 << 10;
 const size_t kSmallSourceBufferSize = (size_t)16 << 10;
-// Blocks from this size that one decompressor fills have other cores fault
-// their pages in meanwhile.
-const size_t kFaultedBlockBytes = (size_t)8 << 20;
-const uintptr_t kFaultedPiece = (uintptr_t)256 << 10;
 // Where bands skip to their start, no band smaller than this share of the
 // first.
 const double kLeastBandShare = 0.02;
@@ -535,36 +530,6 @@ void *RunBand(void *argument)
     return NULL;
 }
 
-int CoreCount()
-{
-    cpu_set_t cores;
-    if (sched_getaffinity(0, sizeof cores, &cores) != 0)
-        return 1;
-    return CPU_COUNT(&cores);
-}
-
-// Faults in the whole pages of a range for writing, from its start up,
-// while a decompressor writes rows from the top line, at its end, down; it
-// leaves what the pages hold alone, so they may be written meanwhile.
-void FaultRangeIn(BYTE *start, BYTE *end)
-{
-    const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
-    const uintptr_t from = ((uintptr_t)start + page - 1) / page * page;
-    const uintptr_t to = (uintptr_t)end / page * page;
-    // A piece at a time: the call holds the address space's lock, which
-    // every other thread's mmap, and so its thread stacks and larger
-    // allocations, would wait for.
-    for (uintptr_t at = from; at < to; at += kFaultedPiece)
-        (void)madvise((void *)at, to - at < kFaultedPiece ? to - at : kFaultedPiece, MADV_POPULATE_WRITE);
-}
-
-void *FaultPagesIn(void *argument)
-{
-    const JpegPageRange *range = (const JpegPageRange *)argument;
-    FaultRangeIn(range->from, range->to);
-    return NULL;
-}
-
 bool Divides(const struct jpeg_decompress_struct *cinfo)
 {
     return !cinfo->progressive_mode && !cinfo->arith_code && cinfo->comps_in_scan == cinfo->num_components
@@ -715,36 +680,12 @@ long JpegLibraryMemoryFor(const struct jpeg_decompress_struct *cinfo)
     return (long)JpegLibraryMemory(cinfo->image_width, cinfo->image_height, sampling, count);
 }
 
-void StartFaultingIn(JpegPageFaulting *faulting, BYTE *block, size_t bytes)
-{
-    faulting->started = 0;
-    if (block == NULL || bytes < kFaultedBlockBytes)
-        return;
-    int count = CoreCount() - 1;
-    if (count > kMostFaultingThreads)
-        count = kMostFaultingThreads;
-    for (int i = 0; i < count; i++) {
-        JpegPageRange *range = &faulting->ranges[faulting->started];
-        range->from = block + bytes / (size_t)count * (size_t)i;
-        range->to = i == count - 1 ? block + bytes : block + bytes / (size_t)count * (size_t)(i + 1);
-        if (pthread_create(&faulting->threads[faulting->started], NULL, FaultPagesIn, range) == 0)
-            faulting->started++;
-    }
-}
-
-void FinishFaultingIn(JpegPageFaulting *faulting)
-{
-    for (int i = 0; i < faulting->started; i++)
-        (void)pthread_join(faulting->threads[i], NULL);
-    faulting->started = 0;
-}
-
 int JpegBandCount(const struct jpeg_decompress_struct *cinfo, uint64_t fileBytes)
 {
     const uint64_t most = (uint64_t)cinfo->image_width * cinfo->image_height / kPixelsPerBand;
     if (!Divides(cinfo) || most < 2)
         return 1;
-    const int cores = CoreCount();
+    const int cores = UsableCoreCount();
     int count = cores < kMostBands ? cores : kMostBands;
     if (RestartPeriod(cinfo, GeometryOf(cinfo)) == 0) {
         // Past the band whose rows come to a few percent of the first's,

@@ -5,7 +5,6 @@
 
 #include "picture_readers.h"
 
-#include <pthread.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -50,24 +49,6 @@ int JpegBandCount(const struct jpeg_decompress_struct *cinfo, uint64_t fileBytes
 // divide: the rows then hold nothing of use.
 int DecodeJpegBands(const struct jpeg_decompress_struct *cinfo, int fd, off_t dataStart,
                     int bands, const JpegRowTarget &target);
-
-// Threads that fault in a block's pages while one decompressor decodes into
-// it, leaving what the pages hold alone.
-const int kMostFaultingThreads = 4;
-struct JpegPageRange {
-    BYTE *from;
-    BYTE *to;
-};
-struct JpegPageFaulting {
-    int started;
-    pthread_t threads[kMostFaultingThreads];
-    JpegPageRange ranges[kMostFaultingThreads];
-};
-
-// Starts them for a block of bytes bytes; none for a small or a null block.
-void StartFaultingIn(JpegPageFaulting *faulting, BYTE *block, size_t bytes);
-// Waits for them to end; any number of times.
-void FinishFaultingIn(JpegPageFaulting *faulting);
 
 // ReadJpegFile with the band count given: 0 chooses as ReadJpegFile does, 1
 // is one decompressor, more is that many bands where the picture divides

@@ -2,6 +2,7 @@
 // one pass into its place in a bottom-up 24-bit blue-green-red buffer. Large
 // baseline pictures are decoded in bands on every core (jpeg_bands.cpp); one
 // decompressor reads the header and decodes whatever the bands give up.
+#include "block_faulting.h"
 #include "jpeg_bands.h"
 #include "picture_file.h"
 #include "picture_readers.h"
@@ -90,7 +91,7 @@ void FillHeader(PBITMAPINFOHEADER2 header, ImageAttributes *attrs, ULONG width, 
 // defined values across the jump back; the two blocks, assigned after
 // setjmp, are volatile. No object here has a destructor for the jump to skip.
 int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager,
-               JpegPageFaulting *faulting, FILE *stream, int bands, int *bandsUsed,
+               BlockFaulting *faulting, FILE *stream, int bands, int *bandsUsed,
                ImageAttributes *attrs, PBYTE *bits, PBITMAPINFOHEADER2 header, PBITMAPINFO2 *info)
 {
     PBITMAPINFO2 volatile infoBlock = NULL;
@@ -252,7 +253,7 @@ int ReadJpegFileInBands(ImageAttributes *attrs, const char *path, PBYTE *bits,
 
     struct jpeg_decompress_struct cinfo;
     JpegErrorManager manager;
-    JpegPageFaulting faulting;
+    BlockFaulting faulting;
     memset(&cinfo, 0, sizeof cinfo);
     faulting.started = 0;
     cinfo.err = jpeg_std_error(&manager.pub);
