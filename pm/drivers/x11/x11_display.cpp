@@ -57,6 +57,7 @@ struct XWin {
     unsigned long placedSerial = 0;   // moves reported before this request are stale
     bool shown = false;
     bool viewable = false;
+    bool reparented = false;   // into a window manager's frame
     bool wantFocus = false;
     bool wantGrab = false;
     XShmSegmentInfo shm{};
@@ -447,18 +448,27 @@ bool HandleEvent(XEvent &e)
     case ConfigureNotify:
         // A window manager tells of moves of its frame with synthetic events,
         // which may have been sent before it saw the latest request: the
-        // server says where the window is now.
-        if ((w = Find(e.xconfigure.window)) && e.xconfigure.serial >= w->placedSerial)
-            FollowPosition(w);
+        // server says where the window is now. A window still on the root
+        // has the server's own word in the event.
+        if ((w = Find(e.xconfigure.window)) && e.xconfigure.serial >= w->placedSerial) {
+            if (!e.xconfigure.send_event && !w->reparented)
+                MovedTo(w, e.xconfigure.x + e.xconfigure.border_width, e.xconfigure.y + e.xconfigure.border_width);
+            else
+                FollowPosition(w);
+        }
         return false;
     case ReparentNotify:
-        if ((w = Find(e.xreparent.window)))
+        if ((w = Find(e.xreparent.window))) {
+            w->reparented = e.xreparent.parent != x.root;
             FollowPosition(w);
+        }
         return false;
     case MapNotify:
         if ((w = Find(e.xmap.window))) {
             w->viewable = true;
-            FollowPosition(w);
+            // Only a window manager moves a window as it maps it.
+            if (w->reparented || KnownWindowManager().check != None)
+                FollowPosition(w);
             if (w->wantFocus)
                 Focus(w);
             if (w->wantGrab)
