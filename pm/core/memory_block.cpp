@@ -5,12 +5,14 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -19,9 +21,10 @@ constexpr size_t kHugePage = size_t(2) << 20;
 
 // Every block of a page or more, by its address.
 struct Block {
-    size_t bytes;    // as asked for
-    size_t length;   // mapped, whole pages
-    int file;        // the memory file behind a shared block while it can be viewed, or -1
+    size_t bytes;             // as asked for
+    size_t length;            // mapped, whole pages
+    size_t segment = 0;       // bytes of each of files but the last
+    std::vector<int> files;   // the memory files behind a shared block, in order, while it can be viewed
 };
 
 std::mutex blocksLock;
@@ -70,7 +73,7 @@ void *HeapBlock(size_t bytes)
     if (posix_memalign(&block, kPage, bytes) != 0)
         return nullptr;
     std::memset(block, 0, bytes);
-    if (!Record(block, Block{bytes, bytes, -1})) {
+    if (!Record(block, Block{bytes, bytes, 0, {}})) {
         std::free(block);
         return nullptr;
     }
@@ -79,87 +82,152 @@ void *HeapBlock(size_t bytes)
 
 #else
 
-// From here a block is a memory file of its own, so that a bitmap can take
+// From here a block is memory files of its own, so that a bitmap can take
 // its pages over instead of a copy; below, the file and its descriptor cost
 // more than copying the block would.
 constexpr size_t kSharedFrom = size_t(64) << 10;
 
+// Faults on one memory file take turns on its locks, so a large block is
+// several files, each few enough megabytes that threads filling their own
+// rows rarely meet in one; the files stay few enough to spare descriptors.
+constexpr size_t kMostSegments = 128;
+
 size_t RoundUp(size_t bytes, size_t unit) { return (bytes + unit - 1) / unit * unit; }
 
-// Fresh anonymous pages, aligned to a huge page where the block spans two, so
-// that the kernel can back it with them.
-void *AnonymousBlock(size_t bytes)
+size_t SegmentBytes(size_t length)
 {
-    const size_t length = RoundUp(bytes, kPage);
-    const size_t alignment = length >= 2 * kHugePage ? kHugePage : kPage;
+    return std::max(kPmBlockSegment, RoundUp((length + kMostSegments - 1) / kMostSegments, kHugePage));
+}
+
+// length bytes mapped at an address that is phase modulo alignment (a power
+// of two, a page or more).
+void *MapAligned(size_t length, size_t alignment, uintptr_t phase, int protection, int flags)
+{
     const size_t reserved = length + alignment - kPage;
-    void *mapped = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *mapped = mmap(nullptr, reserved, protection, flags | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         return nullptr;
     const uintptr_t start = uintptr_t(mapped);
-    const uintptr_t aligned = RoundUp(start, alignment);
+    const uintptr_t aligned = start + ((phase - start) & (alignment - 1));
     if (aligned > start)
         munmap(mapped, aligned - start);
     const uintptr_t end = start + reserved;
     if (end > aligned + length)
         munmap(reinterpret_cast<void *>(aligned + length), end - (aligned + length));
-    void *block = reinterpret_cast<void *>(aligned);
-    if (alignment == kHugePage)
-        madvise(block, length, MADV_HUGEPAGE);
-    if (!Record(block, Block{bytes, length, -1})) {
-        munmap(block, length);
-        return nullptr;
-    }
-    return block;
+    return reinterpret_cast<void *>(aligned);
 }
 
-// A memory file mapped shared; where no file can be had, anonymous pages.
-void *SharedBlock(size_t bytes)
+// Where a block spans two huge pages it starts on one, so that the kernel can
+// back anonymous pages with them and a view can take its page tables whole.
+size_t AlignmentFor(size_t length) { return length >= 2 * kHugePage ? kHugePage : kPage; }
+
+// Fresh anonymous pages.
+void *AnonymousBlock(size_t bytes)
 {
     const size_t length = RoundUp(bytes, kPage);
-    const int file = memfd_create("pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (file < 0)
-        return AnonymousBlock(bytes);
-    void *block = MAP_FAILED;
-    if (ftruncate(file, off_t(length)) == 0)
-        block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
-    if (block == MAP_FAILED) {
-        close(file);
+    const size_t alignment = AlignmentFor(length);
+    void *block = MapAligned(length, alignment, 0, PROT_READ | PROT_WRITE, 0);
+    if (block == nullptr)
         return nullptr;
-    }
-    if (!Record(block, Block{bytes, length, file})) {
+    if (alignment == kHugePage)
+        madvise(block, length, MADV_HUGEPAGE);
+    if (!Record(block, Block{bytes, length, 0, {}})) {
         munmap(block, length);
-        close(file);
         return nullptr;
     }
     return block;
 }
 
-// The pages of a shared block become its owner's own (copied only as they are
-// written), the file is sealed against writes and a view maps it read-only.
+void CloseFiles(const std::vector<int> &files)
+{
+    for (int file : files)
+        close(file);
+}
+
+// Memory files mapped shared, one after another; where they cannot be had,
+// anonymous pages.
+void *SharedBlock(size_t bytes)
+{
+    Block entry{bytes, RoundUp(bytes, kPage), 0, {}};
+    entry.segment = SegmentBytes(entry.length);
+    const size_t count = (entry.length + entry.segment - 1) / entry.segment;
+    void *block = MapAligned(entry.length, AlignmentFor(entry.length), 0, PROT_NONE, MAP_NORESERVE);
+    if (block == nullptr)
+        return nullptr;
+    bool mapped = true;
+    try {
+        entry.files.reserve(count);
+    } catch (const std::bad_alloc &) {
+        mapped = false;
+    }
+    for (size_t i = 0; mapped && i < count; ++i) {
+        const size_t from = i * entry.segment;
+        const size_t bytesHere = std::min(entry.segment, entry.length - from);
+        const int file = memfd_create("pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        if (file < 0)
+            break;
+        entry.files.push_back(file);
+        mapped = ftruncate(file, off_t(bytesHere)) == 0 &&
+                 mmap(static_cast<char *>(block) + from, bytesHere, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED,
+                      file, 0) != MAP_FAILED;
+    }
+    if (!mapped || entry.files.size() != count || !Record(block, entry)) {
+        CloseFiles(entry.files);
+        munmap(block, entry.length);
+        return AnonymousBlock(bytes);
+    }
+    return block;
+}
+
+// The pages of a shared block move to a view, page tables and all, leaving
+// the owner's range mapped and empty; the owner's range then maps the files
+// privately (it reads what it wrote, and its later writes are copies of its
+// own) and the files are sealed. F_SEAL_WRITE would refuse while the view,
+// whose pages came from a writable mapping, exists; F_SEAL_FUTURE_WRITE with
+// the files closed leaves that view, which the layer only reads, the one way
+// left to write them. Making it read-only would cost as much as the move saves.
 bool ViewSharedBlock(uintptr_t base, Block &block, uintptr_t at, size_t bytes, PmBlockView &view)
 {
-    if (block.file < 0)
+    if (block.files.empty())
         return false;
-    void *owners = mmap(reinterpret_cast<void *>(base), block.length, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_FIXED, block.file, 0);
-    if (owners == MAP_FAILED)
+    const size_t from = at - base;
+    const size_t length = RoundUp(bytes != 0 ? bytes : 1, kPage);
+    void *mapping = MapAligned(length, AlignmentFor(length), at, PROT_NONE, MAP_NORESERVE);
+    if (mapping == nullptr)
         return false;
-    const int file = block.file;
-    block.file = -1;
-    bool viewed = false;
-    if (fcntl(file, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) == 0) {
-        const size_t length = RoundUp(bytes != 0 ? bytes : 1, kPage);
-        void *mapping = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file, off_t(at - base));
-        if (mapping != MAP_FAILED) {
-            view.data = static_cast<const unsigned char *>(mapping);
-            view.mapping = mapping;
-            view.length = length;
-            viewed = true;
+    const size_t segment = block.segment;
+    for (size_t i = from / segment; i * segment < from + length; ++i) {
+        const size_t start = std::max(from, i * segment);
+        const size_t end = std::min(from + length, (i + 1) * segment);
+        if (mremap(reinterpret_cast<void *>(base + start), end - start, end - start,
+                   MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP,
+                   static_cast<char *>(mapping) + (start - from)) == MAP_FAILED) {
+            munmap(mapping, length);
+            return false;
         }
     }
-    close(file);
-    return viewed;
+    for (size_t i = 0; i < block.files.size(); ++i) {
+        const size_t start = i * segment;
+        if (mmap(reinterpret_cast<void *>(base + start), std::min(segment, block.length - start),
+                 PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, block.files[i], 0) == MAP_FAILED) {
+            munmap(mapping, length);
+            return false;
+        }
+    }
+    bool sealed = true;
+    for (int file : block.files)
+        sealed = fcntl(file, F_ADD_SEALS, F_SEAL_FUTURE_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) == 0 &&
+                 sealed;
+    CloseFiles(block.files);
+    block.files.clear();
+    if (!sealed) {
+        munmap(mapping, length);
+        return false;
+    }
+    view.data = static_cast<const unsigned char *>(mapping);
+    view.mapping = mapping;
+    view.length = length;
+    return true;
 }
 
 #endif
@@ -205,11 +273,10 @@ void PmFreeBlock(PVOID block)
 #ifdef PM_BLOCKS_FROM_HEAP
             Blocks().erase(found);
 #else
-            const Block entry = found->second;
+            const size_t length = found->second.length;
+            CloseFiles(found->second.files);
             Blocks().erase(found);
-            if (entry.file >= 0)
-                close(entry.file);
-            munmap(block, entry.length);
+            munmap(block, length);
             return;
 #endif
         }

@@ -8,6 +8,10 @@
 // The size asked for a block of a page or more; 0 for any other address.
 size_t PmMappedBlockBytes(const void *block);
 
+// A block from PmAllocateBlock of 64 KB or more is memory files of this many
+// bytes each, the last one shorter, while up to 128 of them cover it.
+constexpr size_t kPmBlockSegment = size_t(4) << 20;
+
 // A block only the layer uses, never handed to another mapping: fresh
 // anonymous pages where it is large. PmFreeBlock releases it.
 void *PmAllocatePrivateBlock(size_t bytes);

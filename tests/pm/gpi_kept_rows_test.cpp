@@ -39,28 +39,47 @@ std::vector<BYTE> RowsOf(LONG width, LONG height, int bits, int seed)
     return rows;
 }
 
-// Rows in one of the places a caller may hold them.
-enum class Place { WholeBlock, PageInsideBlock, OddPlaceInsideBlock, NotABlock };
+// Rows in one of the places a caller may hold them. A block of three
+// memory files holds rows at a given place, as its later part.
+enum class Place { WholeBlock, PageInsideBlock, OddPlaceInsideBlock, NotABlock, InsideThreeSegments };
 
 class CallerRows {
 public:
-    CallerRows(const std::vector<BYTE> &rows, Place place) : size_(rows.size())
+    CallerRows(const std::vector<BYTE> &rows, Place place, size_t at = 0) : size_(rows.size())
     {
         if (place == Place::NotABlock) {
             heap_ = rows;
             data_ = heap_.data();
             return;
         }
-        const size_t offset = place == Place::PageInsideBlock ? 4096 : place == Place::OddPlaceInsideBlock ? 12 : 0;
-        block_ = static_cast<BYTE *>(PmAllocateBlock(offset + rows.size()));
+        const size_t offset = place == Place::PageInsideBlock       ? 4096
+                              : place == Place::OddPlaceInsideBlock ? 12
+                              : place == Place::InsideThreeSegments ? at
+                                                                    : 0;
+        const size_t bytes = place == Place::InsideThreeSegments ? 3 * kPmBlockSegment : offset + rows.size();
+        block_ = static_cast<BYTE *>(PmAllocateBlock(bytes));
         data_ = block_ + offset;
         std::memcpy(data_, rows.data(), rows.size());
+        // Bytes of the block outside the rows hold marks.
+        if (offset > 0)
+            marks_.push_back(0);
+        if (bytes > offset + rows.size())
+            marks_.push_back(bytes - 1);
+        for (size_t at : marks_)
+            block_[at] = kMark;
     }
     ~CallerRows() { Free(); }
     CallerRows(const CallerRows &) = delete;
     CallerRows &operator=(const CallerRows &) = delete;
 
     BYTE *Data() { return data_; }
+    bool MarksAsWritten() const
+    {
+        for (size_t at : marks_)
+            if (block_[at] != kMark)
+                return false;
+        return true;
+    }
     void Scribble() { std::memset(data_, 0x5A, size_); }
     void Free()
     {
@@ -69,7 +88,9 @@ public:
     }
 
 private:
+    static constexpr BYTE kMark = 0x3C;
     size_t size_;
+    std::vector<size_t> marks_;
     std::vector<BYTE> heap_;
     BYTE *block_ = nullptr;
     BYTE *data_ = nullptr;
@@ -156,6 +177,7 @@ struct KeptCase {
     int bits;
     Place place;
     bool kept;   // whether the bitmap keeps the rows as they came
+    size_t at;   // where the rows start inside three segments
 };
 
 void PrintTo(const KeptCase &c, std::ostream *out) { *out << c.name; }
@@ -173,9 +195,10 @@ TEST_P(KeptRowsTest, TheBitmapShowsTheRowsAsTheyWereSet)
     const std::vector<BYTE> rows = RowsOf(c.width, c.height, c.bits, seed);
     std::vector<BYTE> info = MakeInfo(InfoSpec(ULONG(c.width), ULONG(c.height), USHORT(c.bits)));
     {
-        CallerRows caller(rows, c.place);
+        CallerRows caller(rows, c.place, c.at);
         ASSERT_EQ(GpiSetBitmapBits(bitmap.Ps(), 0, c.scans, caller.Data(), AsInfo(info)), c.scans);
         EXPECT_EQ(std::vector<BYTE>(caller.Data(), caller.Data() + rows.size()), rows);
+        EXPECT_TRUE(caller.MarksAsWritten());
         caller.Scribble();
         caller.Free();
     }
@@ -214,16 +237,32 @@ TEST_P(KeptRowsTest, TheBitmapShowsTheRowsAsTheyWereSet)
 }
 
 // 37 pixels leave a row padding; 44 fill their rows, so that the top row ends
-// the block. Rows start at 64 KB, where blocks are memory files.
+// the block. Rows start at 64 KB, where blocks are memory files. 1000 x 3500
+// rows span three of them; 1000 x 1400 rows, 4.2 MB, cross from one into the
+// next or fill the last pages of one.
+constexpr size_t kSegment = kPmBlockSegment;
+constexpr size_t kPageBytes = 4096;
+constexpr size_t kRows1400 = 3000 * 1400;
 INSTANTIATE_TEST_SUITE_P(
     Buffers, KeptRowsTest,
-    ::testing::Values(KeptCase{"WholeBlock", 37, 600, 600, 24, Place::WholeBlock, true},
-                      KeptCase{"WholeBlockWithoutPadding", 44, 500, 500, 24, Place::WholeBlock, true},
-                      KeptCase{"PageInsideABlock", 44, 500, 500, 24, Place::PageInsideBlock, true},
-                      KeptCase{"OddPlaceInsideABlock", 44, 500, 500, 24, Place::OddPlaceInsideBlock, false},
-                      KeptCase{"NotABlock", 44, 500, 500, 24, Place::NotABlock, false},
-                      KeptCase{"PartOfTheRows", 44, 500, 499, 24, Place::WholeBlock, false},
-                      KeptCase{"ThirtyTwoBitRows", 44, 500, 500, 32, Place::WholeBlock, false}),
+    ::testing::Values(
+        KeptCase{"WholeBlock", 37, 600, 600, 24, Place::WholeBlock, true, 0},
+        KeptCase{"WholeBlockWithoutPadding", 44, 500, 500, 24, Place::WholeBlock, true, 0},
+        KeptCase{"PageInsideABlock", 44, 500, 500, 24, Place::PageInsideBlock, true, 0},
+        KeptCase{"OddPlaceInsideABlock", 44, 500, 500, 24, Place::OddPlaceInsideBlock, false, 0},
+        KeptCase{"NotABlock", 44, 500, 500, 24, Place::NotABlock, false, 0},
+        KeptCase{"PartOfTheRows", 44, 500, 499, 24, Place::WholeBlock, false, 0},
+        KeptCase{"ThirtyTwoBitRows", 44, 500, 500, 32, Place::WholeBlock, false, 0},
+        KeptCase{"ThreeSegmentsWhole", 1000, 3500, 3500, 24, Place::WholeBlock, true, 0},
+        KeptCase{"StartOfTheSecondSegment", 1000, 1400, 1400, 24, Place::InsideThreeSegments, true, kSegment},
+        KeptCase{"InsideTheSecondSegment", 1000, 1400, 1400, 24, Place::InsideThreeSegments, true,
+                 kSegment + 5 * kPageBytes},
+        KeptCase{"EndOfTheSecondSegment", 1000, 1400, 1400, 24, Place::InsideThreeSegments, true,
+                 (2 * kSegment - kRows1400) / kPageBytes * kPageBytes},
+        KeptCase{"InsideTheLastSegment", 1000, 600, 600, 24, Place::InsideThreeSegments, true,
+                 2 * kSegment + 3 * kPageBytes},
+        KeptCase{"OddPlaceInTheSecondSegment", 1000, 600, 600, 24, Place::InsideThreeSegments, false,
+                 kSegment + 12}),
     [](const auto &info) { return info.param.name; });
 
 // A 44 x 500 bitmap and the info of a whole 24-bit picture for it.
