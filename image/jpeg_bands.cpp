@@ -416,9 +416,12 @@ struct BandPicture {
     int fileComponents;
     JpegRowTarget target;
     std::atomic<bool> failed;
-    // The bands begin once all their threads are there: making a thread
-    // waits for the address space's lock, which bands already faulting
-    // pages in would hold it from for ten milliseconds and more.
+    // The bands decode once every one has made its thread and its
+    // decompressor: making a thread and the library's larger allocations
+    // wait for the address space's lock, which bands already faulting in
+    // pages kept from them for ten milliseconds and more.
+    std::atomic<int> ready;
+    int threads; // that the calling thread's band waits for
     std::atomic<bool> begun;
 };
 
@@ -434,6 +437,8 @@ struct BandJob {
     uint64_t segment; // the restart interval its data starts with
     off_t resumeAt;
     bool last;
+    bool opensGate; // the calling thread's band
+    bool arrived;
     bool decoded;
     SilentErrors errors;
     BandSource source;
@@ -470,8 +475,28 @@ void SetUpSource(j_decompress_ptr cinfo, BandJob *job)
     cinfo->src = &source->pub;
 }
 
-bool GiveUp(j_decompress_ptr cinfo)
+// Waits for the other bands to be ready to decode, once.
+void Arrive(BandJob *job)
 {
+    if (job->arrived)
+        return;
+    job->arrived = true;
+    BandPicture *picture = job->picture;
+    if (job->opensGate) {
+        for (int ready = picture->ready.load(); ready < picture->threads; ready = picture->ready.load())
+            picture->ready.wait(ready);
+        picture->begun.store(true, std::memory_order_release);
+        picture->begun.notify_all();
+        return;
+    }
+    picture->ready.fetch_add(1);
+    picture->ready.notify_all();
+    picture->begun.wait(false, std::memory_order_acquire);
+}
+
+bool GiveUp(j_decompress_ptr cinfo, BandJob *job)
+{
+    Arrive(job);
     jpeg_destroy_decompress(cinfo);
     return false;
 }
@@ -483,7 +508,7 @@ bool DecodeBand(struct jpeg_decompress_struct *cinfo, BandJob *job)
     BandPicture *picture = job->picture;
     const JpegRowTarget &target = picture->target;
     if (setjmp(job->errors.recovery) != 0)
-        return GiveUp(cinfo);
+        return GiveUp(cinfo, job);
     jpeg_create_decompress(cinfo);
     SetUpSource(cinfo, job);
     // The header's warnings are the main decompressor's to print.
@@ -493,21 +518,24 @@ bool DecodeBand(struct jpeg_decompress_struct *cinfo, BandJob *job)
     if (cinfo->image_width != target.width || cinfo->image_height != target.height - job->origin
         || cinfo->num_components != picture->fileComponents || cinfo->progressive_mode
         || cinfo->comps_in_scan != cinfo->num_components)
-        return GiveUp(cinfo);
+        return GiveUp(cinfo, job);
     cinfo->mem->max_memory_to_use = JpegLibraryMemoryFor(cinfo);
     cinfo->out_color_space = picture->colorSpace;
     (void)jpeg_start_decompress(cinfo);
     if (cinfo->output_width != target.width || cinfo->output_height != cinfo->image_height
         || cinfo->output_components != target.components)
-        return GiveUp(cinfo);
+        return GiveUp(cinfo, job);
     JSAMPARRAY scratch = (*cinfo->mem->alloc_sarray)((j_common_ptr)cinfo, JPOOL_IMAGE,
                                                      cinfo->output_width * (JDIMENSION)target.components, 1);
-    if (job->skip > 0 && jpeg_skip_scanlines(cinfo, job->skip) != job->skip)
-        return GiveUp(cinfo);
+    Arrive(job);
     if (picture->failed.load(std::memory_order_relaxed))
-        return GiveUp(cinfo);
+        return GiveUp(cinfo, job);
+    if (job->skip > 0 && jpeg_skip_scanlines(cinfo, job->skip) != job->skip)
+        return GiveUp(cinfo, job);
+    if (picture->failed.load(std::memory_order_relaxed))
+        return GiveUp(cinfo, job);
     if (ReadJpegLines(cinfo, target, job->origin, job->keepFrom, job->end, scratch[0]) != job->end)
-        return GiveUp(cinfo);
+        return GiveUp(cinfo, job);
     if (job->last)
         (void)jpeg_finish_decompress(cinfo);
     jpeg_destroy_decompress(cinfo);
@@ -517,7 +545,6 @@ bool DecodeBand(struct jpeg_decompress_struct *cinfo, BandJob *job)
 void *RunBand(void *argument)
 {
     BandJob *job = (BandJob *)argument;
-    job->picture->begun.wait(false, std::memory_order_acquire);
     struct jpeg_decompress_struct cinfo;
     memset(&cinfo, 0, sizeof cinfo);
     cinfo.err = jpeg_std_error(&job->errors.pub);
@@ -604,6 +631,8 @@ bool PlanBands(const struct jpeg_decompress_struct *cinfo, BandPicture *picture,
         job->end = job->last ? picture->target.height : first[b + 1] * g.iMcuLines;
         job->segment = period == 0 ? 0 : start * g.mcusPerRow / interval;
         job->resumeAt = kNone;
+        job->opensGate = false;
+        job->arrived = false;
         jumps = jumps || job->segment != 0;
     }
     picture->heightAt = kNone;
@@ -726,6 +755,8 @@ int DecodeJpegBands(const struct jpeg_decompress_struct *cinfo, int fd, off_t da
     picture.target = target;
     picture.failed.store(false);
     picture.begun.store(false);
+    picture.ready.store(0);
+    picture.threads = 0;
 
     BandJob *jobs[kMostBands] = {};
     bool planned = true;
@@ -745,8 +776,9 @@ int DecodeJpegBands(const struct jpeg_decompress_struct *cinfo, int fd, off_t da
         bool started[kMostBands] = {};
         for (int b = 1; b < count; b++)
             started[b] = pthread_create(&threads[b], NULL, RunBand, jobs[b]) == 0;
-        picture.begun.store(true, std::memory_order_release);
-        picture.begun.notify_all();
+        for (int b = 1; b < count; b++)
+            picture.threads += started[b] ? 1 : 0;
+        jobs[0]->opensGate = true;
         RunBand(jobs[0]);
         for (int b = 1; b < count; b++) {
             if (started[b])
