@@ -574,14 +574,14 @@ uint64_t RestartPeriod(const struct jpeg_decompress_struct *cinfo, const ScanGeo
 // The share of a line's cost that skipping it still takes: the entropy
 // decoding, which grows with the bytes a pixel takes in the file, and a
 // little for every block. A line decoded costs that, the rest of the
-// decoding and the faulting in of its row's fresh pages, about 3 ns a pixel
-// for a memory file's small pages. Measured with libjpeg-turbo 2.1 on
-// x86-64, in ns a pixel; a photo at quality 90 takes about 0.14 bytes a
-// pixel, noise at 95 about 1.2.
+// decoding and the faulting in of its row's fresh pages, about 4.5 ns a
+// pixel for a memory file's small pages while the other bands fault theirs.
+// Measured with libjpeg-turbo 2.1 on x86-64, in ns a pixel; a photo at
+// quality 90 takes about 0.14 bytes a pixel, noise at 95 about 1.2.
 double SkipShare(uint64_t fileBytes, const struct jpeg_decompress_struct *cinfo)
 {
     const double bytesPerPixel = (double)fileBytes / ((double)cinfo->image_width * cinfo->image_height);
-    return (0.66 + 6.9 * bytesPerPixel) / (2.0 + 7.6 * bytesPerPixel + 3.0);
+    return (0.66 + 6.9 * bytesPerPixel) / (2.0 + 7.6 * bytesPerPixel + 4.5);
 }
 
 // The first iMCU row of each band, and the row count after the last. Where
