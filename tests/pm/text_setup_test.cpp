@@ -12,14 +12,14 @@
 
 namespace {
 
-// Width of "Pelmark" and the text height in a fresh memory presentation space.
+// Width of "Layout" and the text height in a fresh memory presentation space.
 std::pair<LONG, LONG> MeasuredText()
 {
     HDC dc = DevOpenDC(kTestHab, OD_MEMORY, "*", 0, nullptr, NULLHANDLE);
     SIZEL page{0, 0};
     HPS ps = GpiCreatePS(kTestHab, dc, &page, PU_PELS | GPIF_LONG | GPIT_NORMAL | GPIA_ASSOC);
     POINTL box[TXTBOX_COUNT] = {};
-    GpiQueryTextBox(ps, 7, "Pelmark", TXTBOX_COUNT, box);
+    GpiQueryTextBox(ps, 6, "Layout", TXTBOX_COUNT, box);
     GpiDestroyPS(ps);
     DevCloseDC(dc);
     return {box[TXTBOX_TOPRIGHT].x - box[TXTBOX_TOPLEFT].x, box[TXTBOX_TOPLEFT].y - box[TXTBOX_BOTTOMLEFT].y};
