@@ -284,6 +284,15 @@ void PmFreeBlock(PVOID block)
     std::free(block);
 }
 
+bool PmBlocksAreFreshPages()
+{
+#ifdef PM_BLOCKS_FROM_HEAP
+    return false;
+#else
+    return true;
+#endif
+}
+
 size_t PmMappedBlockBytes(const void *block)
 {
     std::lock_guard<std::mutex> hold(blocksLock);

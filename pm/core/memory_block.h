@@ -12,6 +12,10 @@ size_t PmMappedBlockBytes(const void *block);
 // bytes each, the last one shorter, while up to 128 of them cover it.
 constexpr size_t kPmBlockSegment = size_t(4) << 20;
 
+// False where blocks are heap blocks, written whole as they are allocated,
+// rather than fresh pages.
+bool PmBlocksAreFreshPages();
+
 // A block only the layer uses, never handed to another mapping: fresh
 // anonymous pages where it is large. PmFreeBlock releases it.
 void *PmAllocatePrivateBlock(size_t bytes);

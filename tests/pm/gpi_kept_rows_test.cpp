@@ -6,6 +6,11 @@
 #include "pm_memory.h"
 #include "pm_win.h"
 
+#include <dirent.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <set>
 #include <string>
 
 namespace {
@@ -302,6 +307,88 @@ TEST_F(KeptPictureTest, CopyWithinTheBitmapReadsTheRowsAsSet)
         for (LONG x = 0; x < 10; ++x)
             expected[size_t(y) * kWidth + size_t(x)] = PixelAt(x + 20, y + 30, 3);
     EXPECT_EQ(bitmap_.Pixels(), expected);
+}
+
+// The process's open descriptors.
+std::set<int> FilesOpen()
+{
+    std::set<int> files;
+    DIR *folder = opendir("/proc/self/fd");
+    if (folder == nullptr)
+        return files;
+    const int own = dirfd(folder);
+    while (const dirent *entry = readdir(folder))
+        if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != own)
+            files.insert(std::atoi(entry->d_name));
+    closedir(folder);
+    return files;
+}
+
+// The lowest descriptor limit that leaves room for free more.
+rlim_t LimitLeaving(int free)
+{
+    const std::set<int> open = FilesOpen();
+    int file = 0;
+    for (; free > 0; ++file)
+        if (open.count(file) == 0)
+            --free;
+    return rlim_t(file);
+}
+
+// 1000 x 3500 rows take three memory files.
+class BlockFilesTest : public ::testing::Test {
+protected:
+    static constexpr LONG kWidth = 1000, kHeight = 3500;
+    const std::vector<BYTE> rows_ = RowsOf(kWidth, kHeight, 24, 4);
+    const std::vector<BYTE> info_ = MakeInfo(InfoSpec(kWidth, kHeight, 24));
+    const std::vector<BYTE> shown_ = AsRows(Shown(kWidth, kHeight, kHeight, 4), kWidth, kHeight, 24);
+};
+
+// A block's files are closed once it is handed over, or else when it is
+// released.
+TEST_F(BlockFilesTest, AreClosedByTheHandoverOrTheRelease)
+{
+    const std::set<int> before = FilesOpen();
+    for (bool handedOver : {true, false}) {
+        SCOPED_TRACE(handedOver);
+        MemoryBitmap bitmap{kWidth, kHeight};
+        CallerRows caller(rows_, Place::WholeBlock);
+        if (handedOver) {
+            ASSERT_EQ(GpiSetBitmapBits(bitmap.Ps(), 0, kHeight, caller.Data(), AsInfo(info_)), kHeight);
+            EXPECT_EQ(FilesOpen(), before);
+        }
+        caller.Free();
+        EXPECT_EQ(FilesOpen(), before);
+    }
+}
+
+// Where descriptors run out before a block's last file, the block is
+// anonymous pages, zero-filled all the same, and the bitmap copies its rows.
+TEST_F(BlockFilesTest, RunningOutOfDescriptorsLeavesABlockToCopy)
+{
+    const std::set<int> before = FilesOpen();
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    rlimit lowered = limit;
+    lowered.rlim_cur = LimitLeaving(2);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    BYTE *block = static_cast<BYTE *>(PmAllocateBlock(rows_.size()));
+    const bool zeroed = block != nullptr && std::all_of(block, block + rows_.size(), [](BYTE b) { return b == 0; });
+    const std::set<int> filesWithBlock = FilesOpen();
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(zeroed);
+    EXPECT_EQ(filesWithBlock, before);
+
+    std::memcpy(block, rows_.data(), rows_.size());
+    MemoryBitmap bitmap{kWidth, kHeight};
+    ASSERT_EQ(GpiSetBitmapBits(bitmap.Ps(), 0, kHeight, block, AsInfo(info_)), kHeight);
+    std::memset(block, 0x5A, rows_.size());
+    PmFreeBlock(block);
+    if (PmBlocksAreFreshPages()) {
+        EXPECT_FALSE(bitmap.Keeps());
+    }
+    EXPECT_EQ(bitmap.Query(kHeight, 24), shown_);
 }
 
 // Every length up to a few vector steps, each ending at an unreadable page.
