@@ -98,7 +98,7 @@ struct X11 {
     LONG screenCx = 0, screenCy = 0;
     PmRootBox desktop{};   // where the layer's desktop lies on the root
     bool monitorList = false, heads = false;   // RandR 1.5 and Xinerama are there
-    bool desktopChosen = false;   // since the layer last looked for input
+    bool desktopChosen = false;   // since the layer last waited for input, or read the pointer or keys
     WindowManagerFeatures windowManager;
     Atoms atoms{};
     std::vector<XWin *> windows;
@@ -410,9 +410,14 @@ void TakeFocusBack(XWin *w, Time time)
 
 bool HandleEvent(XEvent &e)
 {
-    if (x.dnd && x.dnd->HandleEvent(e))
+    if (x.dnd && x.dnd->HandleEvent(e)) {
+        x.desktopChosen = false;
         return true;
+    }
     XWin *w = Find(e.xany.window);
+    if (e.type == KeyPress || e.type == KeyRelease || e.type == ButtonPress || e.type == ButtonRelease ||
+        e.type == MotionNotify)
+        x.desktopChosen = false;
     switch (e.type) {
     case KeyPress:
     case KeyRelease:
@@ -876,8 +881,10 @@ void Close()
 }
 
 // Asked at every placement: the desktop is chosen afresh at the first one
-// after the layer has looked for input. Placements in between, as one message
-// is handled, share it: each choice asks the server a dozen questions.
+// after the layer has waited for input, or read a key or the pointer (which
+// may have gone to another monitor). Placements in between, as messages
+// already queued are handled, share it: each choice asks the server a dozen
+// questions.
 void ScreenSize(LONG *cx, LONG *cy)
 {
     if (Usable() && !x.desktopChosen)
@@ -1277,7 +1284,8 @@ bool BeginMove(void *window, LONG, LONG)
 
 bool WaitInput(bool block)
 {
-    x.desktopChosen = false;
+    if (block)
+        x.desktopChosen = false;
     if (!Usable())
         return false;
     if (block)
