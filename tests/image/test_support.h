@@ -93,8 +93,9 @@ inline int OpenDescriptorCount()
 
 // The requested size of a block: exact for a pixel block with pages of its
 // own and under AddressSanitizer, otherwise the heap's usable size, which
-// exceeds the request by less than 24, or by up to a page for the large
-// blocks glibc maps on their own.
+// exceeds the request by less than 24, by up to 56 when calloc takes a free
+// chunk whole rather than leave a remainder smaller than the least chunk (32
+// bytes), or by up to a page for the large blocks glibc maps on their own.
 inline size_t BlockSize(const void *p)
 {
     if (size_t mapped = PmMappedBlockBytes(p))
@@ -111,7 +112,7 @@ inline bool BlockSizeIs(const void *p, size_t expected)
 #if defined(__SANITIZE_ADDRESS__)
     return BlockSize(p) == expected;
 #else
-    const size_t slack = expected >= 128 * 1024 ? 4096 + 16 : 24;
+    const size_t slack = expected >= 128 * 1024 ? 4096 + 16 : 24 + 32;
     return BlockSize(p) >= expected && BlockSize(p) < expected + slack;
 #endif
 }
