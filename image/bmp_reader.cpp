@@ -1,5 +1,6 @@
 // The BMP reader: OS/2 1.x, OS/2 2.x and Windows info headers, pixels handed
 // over as the file stores them (only top-down files are turned upright).
+#include "block_faulting.h"
 #include "picture_file.h"
 #include "picture_readers.h"
 
@@ -38,12 +39,13 @@ const size_t kMaskOffset = 40;
 const ULONG kMaskCount = 3;
 const ULONG kAlphaBitFields = 6;
 
-// Large pixel arrays are read by a few threads, each filling (and so faulting
-// in) its own share of the block. A share is at least this large, or starting
-// a thread costs more than it saves; beyond four readers the page cache and
-// the memory bus are the limit.
+// Large pixel arrays are read by several threads, each filling (and so
+// faulting in) its own share of the block. A share is at least this large, or
+// starting a thread costs more than it saves. Fresh pages cost more than the
+// copy out of the page cache, and the block's pages fault in side by side, so
+// a 36 MB picture still gains from nine readers over four.
 const size_t kLeastShareBytes = size_t(4) << 20;
-const size_t kMostReaders = 4;
+const size_t kMostReaders = 16;
 const size_t kPageBytes = 4096;
 
 ULONG GetLe32(const BYTE *p)
@@ -317,7 +319,7 @@ size_t SplitPixels(int fd, BYTE *pixels, const BmpLayout &layout, ULONG rows,
     const bool topDown = layout.topDown && layout.stride != 0;
     const size_t unit = topDown ? layout.stride : kPageBytes;
     const size_t units = topDown ? rows : (total + kPageBytes - 1) / kPageBytes;
-    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    const int cores = UsableCoreCount();
     size_t count = std::min(kMostReaders, std::max<size_t>(1, total / kLeastShareBytes));
     count = std::min(count, std::max<size_t>(1, units));
     if (cores > 0)
