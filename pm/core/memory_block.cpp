@@ -192,6 +192,9 @@ bool ViewSharedBlock(uintptr_t base, Block &block, uintptr_t at, size_t bytes, P
         return false;
     const size_t from = at - base;
     const size_t length = RoundUp(bytes != 0 ? bytes : 1, kPage);
+    // An empty view at the block's end would reach past it.
+    if (from + length > block.length)
+        return false;
     void *mapping = MapAligned(length, AlignmentFor(length), at, PROT_NONE, MAP_NORESERVE);
     if (mapping == nullptr)
         return false;

@@ -1,3 +1,4 @@
+#include "memory_block.h"
 #include "pm_memory.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,24 @@ TEST(PmAllocateBlock, RefusesASizeThatCannotBeRounded)
 {
     EXPECT_EQ(PmAllocateBlock(SIZE_MAX), nullptr);
     EXPECT_EQ(PmAllocateBlock(SIZE_MAX - 4095), nullptr);
+}
+
+// An empty view at the very end of a memory-file block would map whatever
+// lies past it; it is refused, and the block stays as it was.
+TEST(PmTakeBlockView, TakesNoEmptyViewAtABlocksEnd)
+{
+    const size_t bytes = size_t(256) << 10;
+    BYTE *block = static_cast<BYTE *>(PmAllocateBlock(bytes));
+    ASSERT_NE(block, nullptr);
+    block[bytes - 1] = 7;
+    PmBlockView view;
+    const bool taken = PmTakeBlockView(block + bytes, 0, view);
+    if (PmBlocksAreFreshPages()) {
+        EXPECT_FALSE(taken);
+    }
+    PmReleaseBlockView(view);
+    EXPECT_EQ(block[bytes - 1], 7);
+    PmFreeBlock(block);
 }
 
 TEST(PmFreeBlock, TakesNull)
