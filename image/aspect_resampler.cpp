@@ -2,11 +2,12 @@
 // 24-bit picture.
 #include "picture_readers.h"
 
+#include "block_faulting.h"
 #include "pm_memory.h"
 
 #include <pthread.h>
-#include <sched.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -320,11 +321,20 @@ size_t RowBuffer(const Geometry &g)
     return (size_t)g.newWidth * 3 + 4;
 }
 
-// The output rows [first, end), with two source rows blended across kept
-// while consecutive output rows read them.
+// Output rows go in runs of a few pages, taken in turn by the threads making
+// them, so that a thread that starts late makes fewer. The block is memory
+// files of 4 MB each, and faults in one file take turns on its locks: runs
+// taken one after another lie in different files, a lane of runs per file.
+struct Runs {
+    ULONG rowsPerRun, count, lanes, perLane;
+    std::atomic<uint64_t> next;
+};
+
+// What one thread keeps while it makes rows: two source rows blended across,
+// kept while consecutive output rows read them, and its own buffers.
 struct Band {
     const Plan *plan;
-    ULONG first, end;
+    Runs *runs;
     BYTE *buffers[2];
     BYTE *expanded, *gathered[2]; // a palette row made 24-bit; columns sx, sx1
     const BYTE *rows[2];
@@ -401,13 +411,14 @@ const BYTE *RowFor(Band &band, uint64_t sy, uint64_t keep, BYTE *into = NULL)
     return band.rows[i];
 }
 
-void MakeBand(Band &band)
+// Output rows [first, end).
+void MakeRows(Band &band, ULONG first, ULONG end)
 {
     const Plan &p = *band.plan;
     const Geometry &g = p.g;
     const uint64_t h = g.srcHeight, h2 = g.newHeight;
     const size_t rowBytes = (size_t)g.newWidth * 3;
-    for (uint64_t y = band.first; y < band.end; y++) {
+    for (uint64_t y = first; y < end; y++) {
         BYTE *dest = p.out + (size_t)g.outStride * y;
         const uint64_t sy = y * h / h2;
         const uint64_t sy1 = sy + 1 < h ? sy + 1 : sy;
@@ -427,6 +438,43 @@ void MakeBand(Band &band)
                 BlendRowsDividing(lower, upper, dest, rowBytes, fy, h2);
         }
     }
+}
+
+const size_t kBytesPerRun = size_t(128) << 10;
+const size_t kBytesPerFile = size_t(4) << 20;
+
+void PlanRuns(const Geometry &g, Runs &runs)
+{
+    const size_t rowBytes = g.outStride, bytes = rowBytes * g.newHeight;
+    runs.rowsPerRun = rowBytes >= kBytesPerRun ? 1 : (ULONG)(kBytesPerRun / rowBytes);
+    runs.count = (ULONG)((g.newHeight + (uint64_t)runs.rowsPerRun - 1) / runs.rowsPerRun);
+    const size_t lanes = (bytes + kBytesPerFile - 1) / kBytesPerFile;
+    runs.lanes = (ULONG)(lanes < runs.count ? lanes : runs.count);
+    runs.perLane = (runs.count + runs.lanes - 1) / runs.lanes;
+    runs.next.store(0, std::memory_order_relaxed);
+}
+
+// The next run's rows; false once every run is taken.
+bool TakeRun(Runs &runs, ULONG *first, ULONG *end, ULONG height)
+{
+    for (;;) {
+        const uint64_t turn = runs.next.fetch_add(1, std::memory_order_relaxed);
+        if (turn >= (uint64_t)runs.lanes * runs.perLane)
+            return false;
+        const uint64_t run = turn % runs.lanes * runs.perLane + turn / runs.lanes;
+        if (run >= runs.count)
+            continue; // the last lane is short
+        *first = (ULONG)(run * runs.rowsPerRun);
+        *end = (ULONG)(run + 1 == runs.count ? height : (run + 1) * runs.rowsPerRun);
+        return true;
+    }
+}
+
+void MakeBand(Band &band)
+{
+    ULONG first, end;
+    while (TakeRun(*band.runs, &first, &end, band.plan->g.newHeight))
+        MakeRows(band, first, end);
 }
 
 void *MakeBandThread(void *band)
@@ -501,24 +549,23 @@ bool PlanAcross(Plan &plan, bool shuffles)
     return true;
 }
 
-// Output rows are made in bands on threads of their own where the picture is
-// large enough to pay for them.
-const size_t kBytesPerBand = size_t(1) << 20;
-const int kMaxBands = 8;
+// Threads of their own make rows where the picture is large enough to pay
+// for them, up to one on every core the process may use.
+const size_t kBytesPerThread = size_t(512) << 10;
+const int kMostBands = 32;
+// Enough for a band's few frames, however the build instruments them.
+const size_t kBandStack = size_t(256) << 10;
 
-int BandCount(const Geometry &g)
+int BandCount(const Geometry &g, const Runs &runs)
 {
-    const size_t bytes = (size_t)g.outStride * g.newHeight;
-    // The cores this thread may run on.
-    cpu_set_t allowed;
-    const int cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
-    size_t bands = bytes / kBytesPerBand;
-    if (bands > (size_t)cores)
-        bands = (size_t)cores;
-    if (bands > (size_t)kMaxBands)
-        bands = kMaxBands;
-    if (bands > g.newHeight)
-        bands = g.newHeight;
+    size_t bands = (size_t)g.outStride * g.newHeight / kBytesPerThread;
+    const size_t cores = (size_t)UsableCoreCount();
+    if (bands > cores)
+        bands = cores;
+    if (bands > (size_t)kMostBands)
+        bands = kMostBands;
+    if (bands > runs.count)
+        bands = runs.count;
     return bands < 1 ? 1 : (int)bands;
 }
 
@@ -536,11 +583,13 @@ bool ResampleByRows(const Geometry &g, const BYTE *srcBits, const BYTE *table, B
 #endif
     if (g.newWidth != g.srcWidth && !PlanAcross(plan, shuffles))
         return false;
-    const int count = BandCount(g);
+    Runs runs;
+    PlanRuns(g, runs);
+    const int count = BandCount(g, runs);
     // Per band: two kept rows and two gathered columns, and a palette row.
     const size_t rowBuffer = RowBuffer(g), expanded = (size_t)g.srcWidth * 3 + 4;
     const size_t perBand = 4 * rowBuffer + expanded;
-    Band bands[kMaxBands];
+    Band bands[kMostBands];
     BYTE *buffers = (BYTE *)malloc(perBand * count);
     if (buffers == NULL) {
         free(plan.columns);
@@ -550,8 +599,7 @@ bool ResampleByRows(const Geometry &g, const BYTE *srcBits, const BYTE *table, B
         BYTE *own = buffers + perBand * i;
         Band &band = bands[i];
         band.plan = &plan;
-        band.first = (ULONG)((uint64_t)g.newHeight * i / count);
-        band.end = (ULONG)((uint64_t)g.newHeight * (i + 1) / count);
+        band.runs = &runs;
         for (int k = 0; k < 2; k++) {
             band.buffers[k] = own + rowBuffer * k;
             band.gathered[k] = own + rowBuffer * (2 + k);
@@ -560,18 +608,23 @@ bool ResampleByRows(const Geometry &g, const BYTE *srcBits, const BYTE *table, B
         }
         band.expanded = own + 4 * rowBuffer;
     }
-    // A band whose thread cannot be had is made here.
-    pthread_t threads[kMaxBands];
-    bool started[kMaxBands] = {};
+    // Where threads cannot be had, the others, and this one, make their rows.
+    pthread_attr_t small;
+    bool sized = count > 1 && pthread_attr_init(&small) == 0;
+    if (sized && pthread_attr_setstacksize(&small, kBandStack) != 0) {
+        pthread_attr_destroy(&small);
+        sized = false;
+    }
+    pthread_t threads[kMostBands];
+    bool started[kMostBands] = {};
     for (int i = 1; i < count; i++)
-        started[i] = pthread_create(&threads[i], NULL, MakeBandThread, &bands[i]) == 0;
+        started[i] = pthread_create(&threads[i], sized ? &small : NULL, MakeBandThread, &bands[i]) == 0;
     MakeBand(bands[0]);
-    for (int i = 1; i < count; i++) {
+    for (int i = 1; i < count; i++)
         if (started[i])
             pthread_join(threads[i], NULL);
-        else
-            MakeBand(bands[i]);
-    }
+    if (sized)
+        pthread_attr_destroy(&small);
     free(buffers);
     free(plan.columns);
     return true;
