@@ -341,13 +341,55 @@ struct Band {
     uint64_t rowOf[2];
 };
 
-void ExpandPalette(const BYTE *indexes, const BYTE *table, ULONG count, BYTE *row)
+void ExpandPaletteFrom(const BYTE *indexes, const BYTE *table, ULONG count, BYTE *row, ULONG x)
 {
     if (count == 0)
         return;
-    for (ULONG x = 0; x + 1 < count; x++, row += 3)
+    for (row += 3 * (size_t)x; x + 1 < count; x++, row += 3)
         memcpy(row, table + 4 * (size_t)indexes[x], 4);
     memcpy(row, table + 4 * (size_t)indexes[count - 1], 3);
+}
+
+#ifdef RESAMPLER_X86
+inline uint32_t Entry(const BYTE *table, BYTE index)
+{
+    uint32_t entry;
+    memcpy(&entry, table + 4 * (size_t)index, 4);
+    return entry;
+}
+
+// Eight entries a turn, their fourth bytes dropped by one shuffle, in two
+// stores. Writes nothing past the row's 3 * count bytes.
+__attribute__((target("avx2"))) void ExpandPaletteAvx2(const BYTE *indexes, const BYTE *table,
+                                                        ULONG count, BYTE *row)
+{
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1,
+                                          2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    ULONG x = 0;
+    for (; x + 10 <= count; x += 8) {
+        const BYTE *i = indexes + x;
+        const __m256i entries = _mm256_setr_epi32(
+            (int)Entry(table, i[0]), (int)Entry(table, i[1]), (int)Entry(table, i[2]),
+            (int)Entry(table, i[3]), (int)Entry(table, i[4]), (int)Entry(table, i[5]),
+            (int)Entry(table, i[6]), (int)Entry(table, i[7]));
+        const __m256i packed = _mm256_shuffle_epi8(entries, pack);
+        _mm_storeu_si128((__m128i *)(row + 3 * (size_t)x), _mm256_castsi256_si128(packed));
+        _mm_storeu_si128((__m128i *)(row + 3 * (size_t)x + 12), _mm256_extracti128_si256(packed, 1));
+    }
+    ExpandPaletteFrom(indexes, table, count, row, x);
+}
+#endif
+
+void ExpandPalette(const BYTE *indexes, const BYTE *table, ULONG count, BYTE *row)
+{
+#ifdef RESAMPLER_X86
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    if (avx2) {
+        ExpandPaletteAvx2(indexes, table, count, row);
+        return;
+    }
+#endif
+    ExpandPaletteFrom(indexes, table, count, row, 0);
 }
 
 // Source row sy blended across to the new width: in into, or the source row

@@ -110,6 +110,8 @@ TEST(ResamplerEquivalence, EveryByteFollowsThePlainRule)
         {257, 3, 1, 24, 257, 11},   {2, 255, 1, 8, 3, 255},     {123, 77, 1, 24, 245, 154},
         {1, 9, 1, 24, 1, 4},        {40, 1, 1, 8, 13, 1},       {99, 70, 1, 8, 99, 31},
         {101, 67, 1, 24, 37, 67},   {3, 1, 3, 8, 7, 2},
+        // Palette rows made straight into their place, up to the block's last byte.
+        {8, 3, 1, 8, 8, 3},         {9, 2, 1, 8, 9, 2},         {21, 4, 1, 8, 21, 4},
         // Other depths come out white.
         {5, 4, 1, 1, 9, 4},         {5, 4, 1, 4, 5, 7},         {5, 4, 1, 16, 6, 4},
         {5, 4, 1, 32, 5, 6},        {5, 4, 2, 8, 8, 4},
