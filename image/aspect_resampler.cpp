@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -88,21 +89,11 @@ struct Multiplier {
     uint16_t hi, lo;
 };
 
-uint64_t CommonDivisor(uint64_t a, uint64_t b)
-{
-    while (b != 0) {
-        const uint64_t r = a % b;
-        a = b;
-        b = r;
-    }
-    return a;
-}
-
 // The pair for the weights f and D - f of a blend divided by D; false where
 // the products would not be exact.
 bool MakeMultipliers(uint64_t f, uint64_t d, Multiplier *up, Multiplier *down)
 {
-    if (255 * (d / CommonDivisor(f, d)) > (UINT64_C(1) << 24))
+    if (255 * (d / std::gcd(f, d)) > (UINT64_C(1) << 24))
         return false;
     const uint64_t t = ((f << 24) + d - 1) / d, u = (((d - f) << 24) + d - 1) / d;
     *up = {(uint16_t)(t >> 16), (uint16_t)(t & 0xFFFF)};

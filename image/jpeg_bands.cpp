@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <numeric>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -118,16 +119,6 @@ ScanGeometry GeometryOf(const struct jpeg_decompress_struct *cinfo)
         g.mcus = g.mcusPerRow * g.iMcuRows;
     }
     return g;
-}
-
-uint64_t GreatestCommonDivisor(uint64_t a, uint64_t b)
-{
-    while (b != 0) {
-        const uint64_t r = a % b;
-        a = b;
-        b = r;
-    }
-    return a;
 }
 
 // Reads a file from an offset through a buffer, a byte at a time.
@@ -567,7 +558,7 @@ bool Divides(const struct jpeg_decompress_struct *cinfo)
 uint64_t RestartPeriod(const struct jpeg_decompress_struct *cinfo, const ScanGeometry &g)
 {
     const uint64_t interval = cinfo->restart_interval;
-    const uint64_t period = interval == 0 ? 0 : interval / GreatestCommonDivisor(interval, g.mcusPerRow);
+    const uint64_t period = interval == 0 ? 0 : interval / std::gcd(interval, g.mcusPerRow);
     return period < g.iMcuRows ? period : 0;
 }
 
