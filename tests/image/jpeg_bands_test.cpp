@@ -242,7 +242,9 @@ TEST(JpegBands, LargePicturesAreDecodedInBands)
         bool inBands;
     } cases[] = {
         {800, 600, false, false},
-        {2000, 1500, false, CPU_COUNT(&cores) > 1},
+        // Without restart markers bands take at most half the cores, rounded
+        // up: two cores give one band.
+        {2000, 1500, false, CPU_COUNT(&cores) >= 3},
         {2000, 1500, true, false},
     };
     for (const auto &c : cases) {
