@@ -38,7 +38,11 @@ int PelmarkMain(int argc, char **argv)
     viewerApp.region.cx = 0;
     viewerApp.region.cy = 0;
     viewerApp.initialFile = nullptr;
-    ReadCommandLine(argc, argv, &viewerApp.region, &viewerApp.initialFile);
+    const CommandLineRequest request = ReadCommandLine(argc, argv, &viewerApp.region, &viewerApp.initialFile);
+    if (request != ShowPicture) {
+        std::fputs(request == PrintUsage ? usageText : versionText, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
 
     HAB hab = WinInitialize(0);
     if (hab == NULLHANDLE) {

@@ -13,6 +13,7 @@ struct CommandLineCase {
     std::vector<std::string> arguments;
     const char *path;   // null: no picture path
     DisplayRegion region;
+    CommandLineRequest request = ShowPicture;
 };
 
 const CommandLineCase commandLineCases[] = {
@@ -36,6 +37,11 @@ const CommandLineCase commandLineCases[] = {
     {{"a.bmp", ""}, "", {0, 0, 0, 0}},
     {{"-r__"}, nullptr, {0, 0, 0, 0}},
     {{"-r 1_\t2_+3_ -4x"}, nullptr, {1, 2, 3, -4}},
+    {{"--help"}, nullptr, {0, 0, 0, 0}, PrintUsage},
+    {{"--version"}, nullptr, {0, 0, 0, 0}, PrintVersion},
+    {{"a.jpg", "--version", "-r1_2_3_4", "--help"}, "a.jpg", {1, 2, 3, 4}, PrintVersion},
+    {{"--help", "--version"}, nullptr, {0, 0, 0, 0}, PrintUsage},
+    {{"--helpx", "-help", "--HELP", "--version=1", "-v", "-h"}, nullptr, {0, 0, 0, 0}},
 };
 
 TEST(CommandLine, ChoosesThePathAndReadsTheRegion)
@@ -55,7 +61,7 @@ TEST(CommandLine, ChoosesThePathAndReadsTheRegion)
 
         DisplayRegion region = {0, 0, 0, 0};
         const char *path = nullptr;
-        ReadCommandLine((int)storage.size(), argv.data(), &region, &path);
+        EXPECT_EQ(ReadCommandLine((int)storage.size(), argv.data(), &region, &path), c.request);
 
         if (c.path == nullptr) {
             EXPECT_EQ(path, nullptr);

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace viewer_test;
 using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
 
 bool RefuseToOpen() { return false; }
 
@@ -46,6 +49,37 @@ TEST(SessionEnd, WithoutAUsableDisplayTheViewerSaysWhyAndEndsWithStatusOne)
 
         EXPECT_EQ(status, 1);
         EXPECT_EQ(errors, c.line);
+        EXPECT_EQ(viewerApp.frameWindow, NULLHANDLE);
+    }
+}
+
+// --help and --version answer on the standard output and end at once: a
+// driver that cannot open shows that no display was asked for.
+TEST(SessionEnd, HelpAndVersionPrintAndEndWithoutADisplay)
+{
+    const struct Case {
+        std::vector<std::string> arguments;
+        const char *start;
+    } cases[] = {
+        {{"--help"}, "Usage: pelmark [PICTURE] [-rX_Y_CX_CY]\n"},
+        {{"picture.bmp", "--version"}, "pelmark 1.27c\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        DisplayDriver driver{};
+        driver.name = "refuses";
+        driver.open = RefuseToOpen;
+        PmSetDisplayDriver(&driver);
+        CaptureStdout();
+        CaptureStderr();
+        const int status = RunMain(c.arguments);
+        const std::string errors = GetCapturedStderr();
+        const std::string output = GetCapturedStdout();
+        PmSetDisplayDriver(nullptr);
+
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(errors, "");
+        EXPECT_EQ(output.rfind(c.start, 0), 0u) << output;
         EXPECT_EQ(viewerApp.frameWindow, NULLHANDLE);
     }
 }
