@@ -23,6 +23,8 @@ namespace {
 const size_t kHeaderBufferSize = 78;
 const size_t kFileHeaderSize = 14;
 const ULONG kCoreHeaderSize = 12;
+// cx, cy, cPlanes and cBitCount of the 2.x and Windows headers end here.
+const ULONG kSizeFieldsEnd = 16;
 
 // How far the pixel block may reach beyond the bytes the file actually holds
 // from offBits on. Short files are still shown zero-filled, but a header
@@ -201,6 +203,12 @@ bool ReadLayout(BYTE *buffer, int fd, ImageAttributes *attrs, PBITMAPINFOHEADER2
     BYTE *fix = buffer + kFileHeaderSize;
     layout->offBits = GetLe32(buffer + 10);
     layout->fileHeaderSize = GetLe32(fix);
+    // Without the picture's size and depth (the 1.x header's 12 bytes, the first
+    // 16 of any other, or a smaller header whole) there is no picture at all.
+    const uint64_t fileSize = FileSize(fd);
+    const ULONG sizeFields = std::min(layout->fileHeaderSize, kSizeFieldsEnd);
+    if (layout->fileHeaderSize < kCoreHeaderSize || fileSize < kFileHeaderSize + (uint64_t)sizeFields)
+        return false;
     layout->entrySize = 4;
     layout->tableOffset = kFileHeaderSize + kHeader2Size;
     if (layout->fileHeaderSize != kHeader2Size)
@@ -239,7 +247,6 @@ bool ReadLayout(BYTE *buffer, int fd, ImageAttributes *attrs, PBITMAPINFOHEADER2
 
     layout->stride = BitmapStride(header->cBitCount, header->cPlanes, header->cx);
     const uint64_t imageSize = (uint64_t)layout->stride * header->cy;
-    const uint64_t fileSize = FileSize(fd);
     const uint64_t backed = fileSize > layout->offBits ? fileSize - layout->offBits : 0;
     const bool strideOverflows = layout->stride == 0 && (uint64_t)depth * header->cx != 0;
     // Only uncompressed rows (bit fields included) can be turned upright.

@@ -386,6 +386,45 @@ TEST(BmpReader, ShortFilesAreZeroFilled)
     }
 }
 
+// Files that end before the picture's size and depth hold no picture: they are
+// refused rather than shown as an empty one. One byte more is read.
+TEST(BmpReader, FilesEndingBeforeThePictureSizeAreRefused)
+{
+    BmpFile windows;
+    windows.width = 2;
+    windows.height = 2;
+    const std::vector<uint8_t> windowsBytes = windows.Bytes();
+    BmpFile core = windows;
+    core.infoSize = 12;
+    const std::vector<uint8_t> coreBytes = core.Bytes();
+    BmpFile tiny = windows;
+    tiny.infoSize = 8;
+    std::vector<uint8_t> tinyBytes = tiny.Bytes();
+    const struct Case {
+        const char *what;
+        std::vector<uint8_t> bytes;
+        int result;
+    } cases[] = {
+        {"no byte", {}, 0},
+        {"only the type", {'B', 'M'}, 0},
+        {"only the file header", {windowsBytes.begin(), windowsBytes.begin() + 14}, 0},
+        {"a Windows header cut inside cBitCount", {windowsBytes.begin(), windowsBytes.begin() + 29}, 0},
+        {"a Windows header up to cBitCount", {windowsBytes.begin(), windowsBytes.begin() + 30}, 1},
+        {"a 1.x header cut inside cBitCount", {coreBytes.begin(), coreBytes.begin() + 25}, 0},
+        {"a 1.x header whole", {coreBytes.begin(), coreBytes.begin() + 26}, 1},
+        {"an 8-byte header", tinyBytes, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ReaderOutput out;
+        EXPECT_EQ(Read(ReadBmpFile, WriteTempFile("no_picture.bmp", c.bytes), out), c.result);
+        if (c.result == 1) {
+            EXPECT_EQ(out.attrs.width, 2u);
+            EXPECT_EQ(out.attrs.height, 2u);
+        }
+    }
+}
+
 TEST(BmpReader, AbsurdSizeClaimsAreRefused)
 {
     const struct {
