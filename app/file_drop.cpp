@@ -91,6 +91,14 @@ MRESULT ViewerApp::OnDrop(MPARAM mp1, MPARAM)
     free(buffer);
 
     document.Load();
+    // After a first picture that could not be shown there is no region to
+    // keep: the dropped picture is shown whole, as a first one would be.
+    if (region.cx == 0 || region.cy == 0) {
+        region.x = 0;
+        region.y = 0;
+        region.cx = document.displayWidth;
+        region.cy = document.displayHeight;
+    }
     SizeFrameToClient(frameWindow, document.displayWidth, document.displayHeight);
     document.LayoutScrollBars(-1, -1);
     WinInvalidateRect(clientWindow, nullptr, FALSE);

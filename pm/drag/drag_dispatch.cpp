@@ -9,10 +9,27 @@
 
 namespace {
 
+// A frame whose client has no room (around a picture that could not be
+// shown, say) is all border and title bar: drags over those go to the client,
+// which could otherwise never be reached.
+Window *RoomlessClientFor(Window *w)
+{
+    Window *frame = TopLevelOf(w);
+    if (!frame || frame->windowClass != FindWindowClass(WC_FRAME))
+        return w;
+    Window *client = ChildWithId(frame, FID_CLIENT);
+    if (!client || client->destroyed || (client->cx > 0 && client->cy > 0))
+        return w;
+    for (Window *o = w; o != frame; o = o->parent)
+        if (o == client)
+            return w;
+    return client;
+}
+
 Window *TargetAt(LONG x, LONG y)
 {
     Window *w = WindowAtDesktopPoint(x, y);
-    return w == DesktopWindow() ? nullptr : w;
+    return !w || w == DesktopWindow() ? nullptr : RoomlessClientFor(w);
 }
 
 void LeaveTarget(PDRAGINFO dragInfo)

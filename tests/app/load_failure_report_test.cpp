@@ -99,6 +99,27 @@ const FailureCase failureCases[] = {
          return path;
      },
      "damaged or too large"},
+    {"an empty BMP",
+     [] {
+         const std::string path = FreshPath("empty.bmp");
+         WriteBytes(path, "");
+         return path;
+     },
+     "damaged or too large"},
+    {"a BMP of its file header alone",
+     [] {
+         const std::string path = FreshPath("header_only.bmp");
+         WriteBytes(path, ReadBytes(WriteBmp("header_source.bmp", 8, 6)).substr(0, 14));
+         return path;
+     },
+     "damaged or too large"},
+    {"an empty JPEG",
+     [] {
+         const std::string path = FreshPath("empty.jpg");
+         WriteBytes(path, "");
+         return path;
+     },
+     "damaged or too large", true},
     {"a path longer than the viewer holds",
      [] { return TempPath(std::string(1100, 'p') + ".bmp"); },
      "path too long"},
@@ -180,6 +201,32 @@ TEST_F(LoadFailureReport, AFailedDropGetsTheSameLine)
         EXPECT_RECT_EQ(ExpectedFrameRect(40, 30), display.WindowRect(viewerApp.frameWindow));
     });
     EXPECT_EQ(errors, "pelmark: " + missing + ": not found\n");
+}
+
+// A window around a picture that could not be shown is little more than its
+// title bar: a file dropped anywhere on it is still taken, after a failure
+// from the command line as after a failed drop.
+TEST_F(LoadFailureReport, AWindowWithoutAPictureStillTakesADrop)
+{
+    const std::string empty = FreshPath("nothing.bmp");
+    WriteBytes(empty, "");
+    const std::string good = WriteBmp("after_failure.bmp", 40, 30);
+    CaptureStderr();
+    RunViewer(display, {empty}, [&]() {
+        for (const std::string &dropped : {empty, good}) {
+            SCOPED_TRACE(dropped);
+            const RECTL frame = display.WindowRect(viewerApp.frameWindow);
+            const LONG x = (frame.xLeft + frame.xRight) / 2, y = (frame.yBottom + frame.yTop) / 2;
+            EXPECT_EQ(SHORT1FROMMR(display.DragOverFiles({dropped}, DO_DEFAULT, x, y)), DOR_DROP);
+            display.Drop(x, y);
+            display.RunUntilIdle();
+        }
+        EXPECT_EQ(viewerApp.document.displayWidth, 40);
+        EXPECT_RECT_EQ(ExpectedFrameRect(40, 30), display.WindowRect(viewerApp.frameWindow));
+        EXPECT_EQ(display.ScreenPixel(39, 29), PatternColour(39, 29));
+    });
+    EXPECT_EQ(GetCapturedStderr(), "pelmark: " + empty + ": damaged or too large\n"
+                                   "pelmark: " + empty + ": damaged or too large\n");
 }
 
 }
