@@ -17,7 +17,7 @@ title="Pelmark ver.1.27c"
 ensure_packages "${build_packages[@]}"
 
 build() {
-    echo "Building $* ($build_dir)..."
+    echo "Building $* ($build_dir)..." >&2
     cmake -S "$root" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DPELMARK_TESTS=OFF >/dev/null || exit 1
     if ! cmake --build "$build_dir" -j"$(nproc)" --target "$@" >"$build_dir/build.log" 2>&1; then
         cat "$build_dir/build.log"
@@ -35,6 +35,16 @@ display_reachable() {
         "$snapshot" probe
     fi
 }
+
+# The viewer answers these itself, without a display.
+for argument in "$@"; do
+    case $argument in
+    --help | --version)
+        build pelmark
+        exec "$viewer_binary" "$@"
+        ;;
+    esac
+done
 
 if display_reachable; then
     build pelmark
