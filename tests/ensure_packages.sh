@@ -10,10 +10,36 @@ ensure_packages() {
     local sudo=()
     [ "$(id -u)" = 0 ] || sudo=(sudo)
     echo "Installing: ${missing[*]}"
-    # sudo resets the environment, so the setting goes through env on its command line.
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq || return
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y -qq --no-install-recommends "${missing[@]}" || return
+    apt_get "${sudo[@]}" -- update -qq || return
+    apt_get "${sudo[@]}" -- install -y -qq --no-install-recommends "${missing[@]}" || return
+}
+
+# apt-get with the arguments after "--" (those before it run it: sudo), waiting
+# while another package manager holds its locks, as the machine's own updates
+# may, for five minutes at most.
+apt_get() {
+    local run=() log status waited=0
+    while [ "$1" != -- ]; do
+        run+=("$1")
+        shift
+    done
+    shift
+    log=$(mktemp)
+    while :; do
+        status=0
+        # sudo resets the environment, so the setting goes through env on its command line.
+        "${run[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=10 "$@" >"$log" 2>&1 ||
+            status=$?
+        if [ "$status" = 0 ] || ! grep -qE 'Could not get lock|Unable to lock|Unable to acquire' "$log" ||
+            [ "$waited" -ge 300 ]; then
+            cat "$log"
+            rm -f "$log"
+            return "$status"
+        fi
+        [ "$waited" != 0 ] || echo "Another package manager is running; waiting for it (five minutes at most)..."
+        sleep 10
+        waited=$((waited + 10))
+    done
 }
 
 # What building the viewer needs.
