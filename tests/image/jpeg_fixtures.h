@@ -81,6 +81,18 @@ struct JpegFixture {
     }
 };
 
+// A fixture of that size for input samples of that many components: grey,
+// RGB or CMYK; its samples are still to be given.
+inline JpegFixture SizedFixture(JDIMENSION width, JDIMENSION height, int components)
+{
+    JpegFixture f;
+    f.width = width;
+    f.height = height;
+    f.components = components;
+    f.inputSpace = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
+    return f;
+}
+
 // A smooth but varied picture: every sample differs from its neighbours.
 inline std::vector<uint8_t> Gradient(JDIMENSION width, JDIMENSION height, int components)
 {
@@ -110,6 +122,98 @@ inline size_t FindFrameHeader(const std::vector<uint8_t> &bytes)
         if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2))
             return i;
     return std::string::npos;
+}
+
+// One entry of an Exif image directory; a SHORT value sits in the first two
+// bytes of the value field, as TIFF places it.
+struct ExifEntry {
+    uint16_t tag;
+    uint16_t type;
+    uint32_t count;
+    uint32_t value;
+};
+
+const uint16_t kExifShort = 3;
+const uint16_t kExifOrientationTag = 0x0112;
+
+// The data of an APP1 Exif segment: the identifier, a TIFF header in either
+// byte order and the first image directory at directoryOffset (from the
+// TIFF header's start, 8 right after it), followed by a zero next-directory
+// offset.
+inline std::vector<uint8_t> ExifSegment(bool bigEndian, const std::vector<ExifEntry> &entries,
+                                        uint32_t directoryOffset = 8)
+{
+    std::vector<uint8_t> b = {'E', 'x', 'i', 'f', 0, 0};
+    auto put16 = [&](uint32_t v) {
+        if (bigEndian) {
+            b.push_back((uint8_t)(v >> 8));
+            b.push_back((uint8_t)v);
+        } else {
+            b.push_back((uint8_t)v);
+            b.push_back((uint8_t)(v >> 8));
+        }
+    };
+    auto put32 = [&](uint32_t v) {
+        if (bigEndian) {
+            put16(v >> 16);
+            put16(v & 0xFFFF);
+        } else {
+            put16(v & 0xFFFF);
+            put16(v >> 16);
+        }
+    };
+    b.push_back(bigEndian ? 'M' : 'I');
+    b.push_back(bigEndian ? 'M' : 'I');
+    put16(42);
+    put32(directoryOffset);
+    while (b.size() < 6 + (size_t)directoryOffset)
+        b.push_back(0);
+    put16((uint32_t)entries.size());
+    for (const ExifEntry &e : entries) {
+        put16(e.tag);
+        put16(e.type);
+        put32(e.count);
+        if (e.type == kExifShort && e.count == 1) {
+            put16(e.value);
+            put16(0);
+        } else {
+            put32(e.value);
+        }
+    }
+    put32(0);
+    return b;
+}
+
+// An Exif segment whose directory gives the orientation among other tags.
+inline std::vector<uint8_t> OrientationSegment(uint16_t orientation, bool bigEndian)
+{
+    return ExifSegment(bigEndian, {{0x010F, 2, 4, 0x006C6550}, // "Pel", inline
+                                   {kExifOrientationTag, kExifShort, 1, orientation},
+                                   {0x0131, 2, 4, 0x00786950}});
+}
+
+// The file with a marker segment of that code and data inserted at offset at.
+inline std::vector<uint8_t> WithSegment(std::vector<uint8_t> bytes, size_t at, uint8_t code,
+                                        const std::vector<uint8_t> &data)
+{
+    const size_t length = data.size() + 2;
+    std::vector<uint8_t> segment = {0xFF, code, (uint8_t)(length >> 8), (uint8_t)length};
+    segment.insert(segment.end(), data.begin(), data.end());
+    bytes.insert(bytes.begin() + (long)at, segment.begin(), segment.end());
+    return bytes;
+}
+
+// Offsets for a segment: after the JFIF segment that libjpeg writes first
+// (right after the start-of-image marker, at 2), and after the frame header.
+inline size_t AfterJfif(const std::vector<uint8_t> &bytes)
+{
+    return 4 + ((size_t)bytes[4] << 8 | bytes[5]);
+}
+
+inline size_t AfterFrameHeader(const std::vector<uint8_t> &bytes)
+{
+    const size_t frame = FindFrameHeader(bytes);
+    return frame + 2 + ((size_t)bytes[frame + 2] << 8 | bytes[frame + 3]);
 }
 
 struct Pnm {
