@@ -30,7 +30,8 @@
 
 namespace {
 
-const ULONG kLinesPerRead = 16;
+// As many as a strip of lines turned into columns holds.
+const ULONG kLinesPerRead = kTurnedStripLines;
 // A band for every so many pixels at most: each band's decompressor costs
 // its thread, its set-up and its row above, which in smaller bands outweigh
 // what the band saves.
@@ -87,11 +88,6 @@ void ConvertLine(BYTE *row, const JSAMPLE *samples, ULONG width, int components,
         }
     }
     memset(out, 0, stride - (size_t)(out - row));
-}
-
-BYTE *RowOf(const JpegRowTarget &target, ULONG line)
-{
-    return target.pixels + (size_t)(target.height - 1 - line) * target.stride;
 }
 
 // The scan's layout in MCUs, as the library lays it out.
@@ -433,6 +429,7 @@ struct BandJob {
     bool decoded;
     SilentErrors errors;
     BandSource source;
+    BYTE *strip; // null where lines stay rows
 };
 
 void SetUpSource(j_decompress_ptr cinfo, BandJob *job)
@@ -525,7 +522,8 @@ bool DecodeBand(struct jpeg_decompress_struct *cinfo, BandJob *job)
         return GiveUp(cinfo, job);
     if (picture->failed.load(std::memory_order_relaxed))
         return GiveUp(cinfo, job);
-    if (ReadJpegLines(cinfo, target, job->origin, job->keepFrom, job->end, scratch[0]) != job->end)
+    if (ReadJpegLines(cinfo, target, job->origin, job->keepFrom, job->end, scratch[0], job->strip)
+        != job->end)
         return GiveUp(cinfo, job);
     if (job->last)
         (void)jpeg_finish_decompress(cinfo);
@@ -659,31 +657,53 @@ bool PlanBands(const struct jpeg_decompress_struct *cinfo, BandPicture *picture,
 } // namespace
 
 ULONG ReadJpegLines(struct jpeg_decompress_struct *cinfo, const JpegRowTarget &target,
-                    ULONG origin, ULONG keepFrom, ULONG end, BYTE *scratch)
+                    ULONG origin, ULONG keepFrom, ULONG end, BYTE *scratch, BYTE *strip)
 {
-    const size_t padding = target.stride - (size_t)target.width * 3;
+    const bool turned = OrientationSwapsSides(target.orientation);
+    const bool mirrored = LinesMirrored(target);
+    const size_t lineBytes = (size_t)target.width * 3;
+    const size_t rowBytes = turned ? lineBytes : target.stride;
     ULONG line = origin + cinfo->output_scanline;
     while (cinfo->output_scanline < cinfo->output_height && line < end) {
-        if (!target.direct || line < keepFrom) {
+        if (line < keepFrom) {
             JSAMPROW one = scratch;
             if (jpeg_read_scanlines(cinfo, &one, 1) != 1)
                 break; // cannot happen with a source that never suspends
-            if (line >= keepFrom)
-                ConvertLine(RowOf(target, line), scratch, target.width, target.components,
-                            target.invertedCmyk, target.stride);
             line++;
             continue;
         }
-        // Several lines a call, as many as the library has ready.
+        // Several lines a call where the library writes them itself, as many
+        // as it has ready; a strip is filled whole.
         JSAMPROW lines[kLinesPerRead];
-        const ULONG count = end - line < kLinesPerRead ? end - line : kLinesPerRead;
-        for (ULONG i = 0; i < count; i++)
-            lines[i] = RowOf(target, line + i);
-        const JDIMENSION got = jpeg_read_scanlines(cinfo, lines, count);
+        const ULONG want = end - line < kLinesPerRead ? end - line : kLinesPerRead;
+        for (ULONG i = 0; i < want; i++)
+            lines[i] = turned ? strip + i * lineBytes : UprightRowOf(target, line + i);
+        ULONG got = 0;
+        do {
+            JDIMENSION read;
+            if (target.direct) {
+                read = jpeg_read_scanlines(cinfo, lines + got, want - got);
+            } else {
+                JSAMPROW one = scratch;
+                read = jpeg_read_scanlines(cinfo, &one, 1);
+                if (read == 1)
+                    ConvertLine(lines[got], scratch, target.width, target.components, target.invertedCmyk,
+                                rowBytes);
+            }
+            if (read == 0)
+                break;
+            got += read;
+        } while (turned && got < want);
         if (got == 0)
             break;
-        for (JDIMENSION i = 0; i < got; i++)
-            memset(lines[i] + (size_t)target.width * 3, 0, padding);
+        if (turned)
+            PlaceTurnedLines(target, line, got, strip);
+        for (ULONG i = 0; i < got && !turned; i++) {
+            if (target.direct)
+                memset(lines[i] + lineBytes, 0, target.stride - lineBytes);
+            if (mirrored)
+                MirrorPixels(lines[i], target.width);
+        }
         line += got;
     }
     return line;
@@ -751,11 +771,15 @@ int DecodeJpegBands(const struct jpeg_decompress_struct *cinfo, int fd, off_t da
 
     BandJob *jobs[kMostBands] = {};
     bool planned = true;
+    const size_t stripBytes = TurnedStripBytes(target);
     for (int b = 0; b < count && planned; b++) {
         jobs[b] = new (std::nothrow) BandJob;
-        if (jobs[b] != NULL)
+        if (jobs[b] != NULL) {
             jobs[b]->source.buffer = NewReadBuffer(&jobs[b]->source.bufferSize);
-        planned = jobs[b] != NULL && jobs[b]->source.buffer != NULL;
+            jobs[b]->strip = stripBytes == 0 ? NULL : (BYTE *)malloc(stripBytes);
+        }
+        planned = jobs[b] != NULL && jobs[b]->source.buffer != NULL
+                  && (stripBytes == 0 || jobs[b]->strip != NULL);
     }
     planned = planned && PlanBands(cinfo, &picture, jobs, count);
 
@@ -781,8 +805,10 @@ int DecodeJpegBands(const struct jpeg_decompress_struct *cinfo, int fd, off_t da
             decoded = decoded && jobs[b]->decoded;
     }
     for (int b = 0; b < count; b++) {
-        if (jobs[b] != NULL)
+        if (jobs[b] != NULL) {
             free(jobs[b]->source.buffer);
+            free(jobs[b]->strip);
+        }
         delete jobs[b];
     }
     return decoded ? count : 0;

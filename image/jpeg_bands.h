@@ -3,6 +3,7 @@
 #ifndef IMAGE_JPEG_BANDS_H
 #define IMAGE_JPEG_BANDS_H
 
+#include "jpeg_upright_lines.h"
 #include "picture_readers.h"
 
 #include <sys/types.h>
@@ -11,25 +12,14 @@
 
 struct jpeg_decompress_struct;
 
-// Where a decompressor's output lines go: the bottom-up rows of blue, green,
-// red pixels, each padded with zeros to the stride.
-struct JpegRowTarget {
-    BYTE *pixels;
-    ULONG width;
-    ULONG height;
-    ULONG stride;
-    int components; // of the library's output
-    bool direct; // the library writes blue, green, red (grey replicated) itself
-    bool invertedCmyk;
-};
-
 // Reads the lines of a started decompressor into their rows until the picture
 // line end or the decompressor's last line. The decompressor's line 0 is the
 // picture line origin; lines above keepFrom are read into scratch (one line of
 // the library's output) and dropped, as are CMYK lines, converted from there.
-// Returns the picture line reached.
+// Lines that the target turns into columns are gathered in strip, of
+// TurnedStripBytes. Returns the picture line reached.
 ULONG ReadJpegLines(struct jpeg_decompress_struct *cinfo, const JpegRowTarget &target,
-                    ULONG origin, ULONG keepFrom, ULONG end, BYTE *scratch);
+                    ULONG origin, ULONG keepFrom, ULONG end, BYTE *scratch, BYTE *strip);
 
 // The memory the library is given for one decompressor: what the frame its
 // header declares needs.

@@ -1,8 +1,10 @@
 // The JPEG reader: libjpeg (API 62) decodes, and each scanline is converted in
-// one pass into its place in a bottom-up 24-bit blue-green-red buffer. Large
-// baseline pictures are decoded in bands on every core (jpeg_bands.cpp); one
+// one pass into its place in a bottom-up 24-bit blue-green-red buffer of the
+// picture turned upright as its Exif orientation says. Large baseline
+// pictures are decoded in bands on every core (jpeg_bands.cpp); one
 // decompressor reads the header and decodes whatever the bands give up.
 #include "block_faulting.h"
+#include "exif_orientation.h"
 #include "jpeg_bands.h"
 #include "picture_file.h"
 #include "picture_readers.h"
@@ -20,6 +22,13 @@
 namespace {
 
 const size_t kInfoBlockSize = sizeof(BITMAPINFO2); // header and one colour entry
+
+// What the library's callbacks reach through the decompressor's client_data.
+struct ReaderSource {
+    FILE *stream;
+    bool exifSeen;
+    int orientation;
+};
 
 struct JpegErrorManager {
     struct jpeg_error_mgr pub; // first, so that cinfo->err reaches the whole record
@@ -54,7 +63,61 @@ void SkipBySeeking(j_decompress_ptr cinfo, long count)
     source->bytes_in_buffer = 0;
     // Past the end, the next read finds nothing and the library ends the
     // data as it always does.
-    (void)fseek((FILE *)cinfo->client_data, count, SEEK_CUR);
+    (void)fseek(((ReaderSource *)cinfo->client_data)->stream, count, SEEK_CUR);
+}
+
+// The next byte of the file, or -1 where the source has none to give.
+int NextByte(j_decompress_ptr cinfo)
+{
+    struct jpeg_source_mgr *source = cinfo->src;
+    if (source->bytes_in_buffer == 0 && !(*source->fill_input_buffer)(cinfo))
+        return -1;
+    if (source->bytes_in_buffer == 0)
+        return -1;
+    source->bytes_in_buffer--;
+    return *source->next_input_byte++;
+}
+
+// Reads an APP1 marker segment. The first Exif block gives the orientation,
+// if it comes before the frame header as Exif places it: the library has
+// not yet set the picture's width then.
+boolean ReadApp1(j_decompress_ptr cinfo)
+{
+    ReaderSource *reader = (ReaderSource *)cinfo->client_data;
+    const int high = NextByte(cinfo);
+    const int low = NextByte(cinfo);
+    if (high < 0 || low < 0)
+        return TRUE;
+    const long length = (long)(high << 8 | low) - 2;
+    long read = 0;
+    BYTE identifier[6];
+    if (!reader->exifSeen && cinfo->image_width == 0) {
+        for (; read < length && read < (long)sizeof identifier; read++) {
+            const int byte = NextByte(cinfo);
+            if (byte < 0)
+                return TRUE;
+            identifier[read] = (BYTE)byte;
+        }
+    }
+    BYTE *segment = NULL;
+    if (read == (long)sizeof identifier && memcmp(identifier, "Exif\0\0", sizeof identifier) == 0) {
+        reader->exifSeen = true;
+        segment = (BYTE *)malloc((size_t)length);
+    }
+    if (segment == NULL) {
+        (*cinfo->src->skip_input_data)(cinfo, length - read);
+        return TRUE;
+    }
+    memcpy(segment, identifier, sizeof identifier);
+    for (; read < length; read++) {
+        const int byte = NextByte(cinfo);
+        if (byte < 0)
+            break;
+        segment[read] = (BYTE)byte;
+    }
+    reader->orientation = ExifOrientation(segment, (size_t)read);
+    free(segment);
+    return TRUE;
 }
 
 
@@ -88,14 +151,16 @@ void FillHeader(PBITMAPINFOHEADER2 header, ImageAttributes *attrs, ULONG width, 
 
 // The whole library conversation, with its recovery point. The decompression
 // object and the error manager live in the caller's frame, so they keep
-// defined values across the jump back; the two blocks, assigned after
-// setjmp, are volatile. No object here has a destructor for the jump to skip.
+// defined values across the jump back; the blocks, assigned after setjmp,
+// are volatile. No object here has a destructor for the jump to skip.
 int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager,
-               BlockFaulting *faulting, FILE *stream, int bands, int *bandsUsed,
+               BlockFaulting *faulting, ReaderSource *reader, int bands, int *bandsUsed,
                ImageAttributes *attrs, PBYTE *bits, PBITMAPINFOHEADER2 header, PBITMAPINFO2 *info)
 {
     PBITMAPINFO2 volatile infoBlock = NULL;
     BYTE *volatile pixels = NULL;
+    BYTE *volatile strip = NULL;
+    FILE *const stream = reader->stream;
     if (bandsUsed != NULL)
         *bandsUsed = 1;
 
@@ -103,14 +168,16 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager,
         FinishFaultingIn(faulting);
         jpeg_destroy_decompress(cinfo);
         free(infoBlock);
+        free(strip);
         PmFreeBlock(pixels);
         return 0;
     }
 
     jpeg_create_decompress(cinfo);
     jpeg_stdio_src(cinfo, stream);
-    cinfo->client_data = stream;
+    cinfo->client_data = reader;
     cinfo->src->skip_input_data = SkipBySeeking;
+    jpeg_set_marker_processor(cinfo, JPEG_APP0 + 1, ReadApp1);
     (void)jpeg_read_header(cinfo, TRUE);
     // The size and the component count are refused before
     // jpeg_start_decompress, which for progressive and multi-scan files
@@ -132,8 +199,13 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager,
     if (direct)
         cinfo->out_color_space = JCS_EXT_BGR;
 
-    const ULONG width = cinfo->image_width;
-    const ULONG height = cinfo->image_height;
+    // The picture as decoded, and upright.
+    const ULONG decodedWidth = cinfo->image_width;
+    const ULONG decodedHeight = cinfo->image_height;
+    const int orientation = reader->orientation == kExifNone ? kExifTopLeft : reader->orientation;
+    const bool swapped = OrientationSwapsSides(orientation);
+    const ULONG width = swapped ? decodedHeight : decodedWidth;
+    const ULONG height = swapped ? decodedWidth : decodedHeight;
     const ULONG stride = BitmapStride(24, 1, width);
     const uint64_t imageSize = (uint64_t)stride * height;
     const bool fits = stride != 0 && imageSize <= 0xFFFFFFFFu;
@@ -152,12 +224,13 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager,
         pixels = infoBlock == NULL ? NULL : (BYTE *)PmAllocateBlock((size_t)imageSize);
         if (pixels != NULL) {
             const JpegRowTarget target = {pixels,
-                                          width,
-                                          height,
+                                          decodedWidth,
+                                          decodedHeight,
                                           stride,
                                           direct ? 3 : cinfo->output_components,
                                           direct,
-                                          cinfo->output_components == 4 && cinfo->saw_Adobe_marker};
+                                          cinfo->output_components == 4 && cinfo->saw_Adobe_marker,
+                                          orientation};
             const int used = DecodeJpegBands(cinfo, fileno(stream), dataStart, bandCount, target);
             if (used > 0) {
                 jpeg_destroy_decompress(cinfo);
@@ -223,12 +296,24 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager,
         return 0;
     }
 
-    // The library delivers the top line first; it belongs in the last row.
-    const JpegRowTarget target = {pixels, width, height, stride, components, direct, invertedCmyk};
-    const ULONG reached = ReadJpegLines(cinfo, target, 0, 0, height, samples == NULL ? NULL : samples[0]);
+    const JpegRowTarget target = {pixels, decodedWidth, decodedHeight, stride, components,
+                                  direct, invertedCmyk, orientation};
+    const size_t stripBytes = TurnedStripBytes(target);
+    if (stripBytes != 0)
+        strip = (BYTE *)malloc(stripBytes);
+    if (stripBytes != 0 && strip == NULL) {
+        FinishFaultingIn(faulting);
+        free(infoBlock);
+        PmFreeBlock(pixels);
+        jpeg_destroy_decompress(cinfo);
+        return 0;
+    }
+    const ULONG reached = ReadJpegLines(cinfo, target, 0, 0, decodedHeight,
+                                        samples == NULL ? NULL : samples[0], strip);
     // Any line not delivered stays zero rather than uninitialised.
-    if (reached < height)
-        memset(pixels, 0, (size_t)(height - reached) * stride);
+    ClearLines(target, reached, decodedHeight);
+    free(strip);
+    strip = NULL;
 
     FinishFaultingIn(faulting);
     (void)jpeg_finish_decompress(cinfo);
@@ -253,13 +338,17 @@ int ReadJpegFileInBands(ImageAttributes *attrs, const char *path, PBYTE *bits,
 
     struct jpeg_decompress_struct cinfo;
     JpegErrorManager manager;
+    ReaderSource reader;
+    reader.stream = stream;
+    reader.exifSeen = false;
+    reader.orientation = kExifNone;
     BlockFaulting faulting;
     memset(&cinfo, 0, sizeof cinfo);
     faulting.started = 0;
     cinfo.err = jpeg_std_error(&manager.pub);
     manager.pub.error_exit = JpegErrorExit;
 
-    const int result = DecodeJpeg(&cinfo, &manager, &faulting, stream, bands, bandsUsed, attrs, bits,
+    const int result = DecodeJpeg(&cinfo, &manager, &faulting, &reader, bands, bandsUsed, attrs, bits,
                                   header, info);
     fclose(stream);
     return result;

@@ -1,9 +1,7 @@
 // The JPEG reader's bands against its one decompressor: the same rows, the
 // same results and the same messages, for every coding the bands take on and
 // for files they must give up on.
-#include "jpeg_bands.h"
-#include "jpeg_fixtures.h"
-#include "test_support.h"
+#include "jpeg_decoding.h"
 
 #include <gtest/gtest.h>
 
@@ -12,21 +10,6 @@
 using namespace pelmark_test;
 
 namespace {
-
-struct Decoded {
-    int result = 0;
-    int bandsUsed = 0;
-    std::string messages;
-    ReaderOutput out;
-};
-
-void DecodeWith(const std::string &path, int bands, Decoded &d)
-{
-    testing::internal::CaptureStderr();
-    d.result = ReadJpegFileInBands(&d.out.attrs, path.c_str(), &d.out.bits, &d.out.header,
-                                   &d.out.info, bands, &d.bandsUsed);
-    d.messages = testing::internal::GetCapturedStderr();
-}
 
 // Everything the reader hands back is the same.
 void ExpectSame(const Decoded &one, const Decoded &banded)
@@ -72,11 +55,7 @@ struct BandCase {
 
 JpegFixture FixtureFor(const BandCase &c)
 {
-    JpegFixture f;
-    f.width = c.width;
-    f.height = c.height;
-    f.components = c.components;
-    f.inputSpace = c.components == 1 ? JCS_GRAYSCALE : c.components == 4 ? JCS_CMYK : JCS_RGB;
+    JpegFixture f = SizedFixture(c.width, c.height, c.components);
     if (c.fileSpace != JCS_UNKNOWN) {
         f.setFileSpace = true;
         f.fileSpace = c.fileSpace;

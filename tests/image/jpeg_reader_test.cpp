@@ -1,6 +1,5 @@
 #include "../support/bmp_file.h"
-#include "jpeg_fixtures.h"
-#include "test_support.h"
+#include "jpeg_decoding.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +21,6 @@ JpegFixture ColourFixture(JDIMENSION width, JDIMENSION height)
     f.height = height;
     f.samples = Gradient(width, height, 3);
     return f;
-}
-
-// What djpeg makes of the same file, top row first.
-Pnm Djpeg(const std::string &jpegPath)
-{
-    const std::string pnmPath = jpegPath + ".pnm";
-    remove(pnmPath.c_str());
-    const std::string command = "djpeg -pnm -outfile '" + pnmPath + "' '" + jpegPath + "' 2>/dev/null";
-    (void)std::system(command.c_str());
-    return ParsePnm(ReadWholeFile(pnmPath));
 }
 
 // The read system calls this process has made so far, -1 when not known.
