@@ -43,22 +43,26 @@ MRESULT EXPENTRY ButtonWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
             Painter painter(hps);
             RECTL r = w->Rect();
             painter.Fill(r, kFaceColour);
+            const LONG one = Scaled(1);
             RECTL inner = r;
             if (w->style & BS_DEFAULT) {
-                painter.Frame(r, kBlackEdge);
-                inner = RECTL{r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1};
+                painter.Frame(r, kBlackEdge, one);
+                inner = RECTL{r.xLeft + one, r.yBottom + one, r.xRight - one, r.yTop - one};
             }
-            painter.Bevel(inner, !s->pressed, 2);
+            painter.Bevel(inner, !s->pressed, 2 * one);
             RECTL text = inner;
             if (s->pressed) {
-                text.xLeft += 1;
-                text.xRight += 1;
-                text.yBottom -= 1;
-                text.yTop -= 1;
+                text.xLeft += one;
+                text.xRight += one;
+                text.yBottom -= one;
+                text.yTop -= one;
             }
             painter.Text(text, w->text, (w->style & WS_DISABLED) ? kDisabledText : kTextColour, TextCentre, true);
+            const LONG focusInset = 4 * one;
             if (WinQueryFocus(HWND_DESKTOP) == hwnd)
-                painter.Frame(RECTL{inner.xLeft + 4, inner.yBottom + 4, inner.xRight - 4, inner.yTop - 4}, kDarkEdge);
+                painter.Frame(RECTL{inner.xLeft + focusInset, inner.yBottom + focusInset, inner.xRight - focusInset,
+                                    inner.yTop - focusInset},
+                              kDarkEdge, one);
         }
         WinEndPaint(hps);
         return 0;

@@ -25,11 +25,11 @@ LONG MovedEdge(LONG edge, LONG by)
 LONG BorderFor(ULONG flags)
 {
     if (flags & FCF_SIZEBORDER)
-        return kSizeBorder;
+        return Scaled(kSizeBorder);
     if (flags & FCF_DLGBORDER)
-        return kDialogBorder;
+        return Scaled(kDialogBorder);
     if (flags & FCF_BORDER)
-        return kThinBorder;
+        return Scaled(kThinBorder);
     return 0;
 }
 
@@ -104,10 +104,10 @@ bool HandleSystemKey(HWND hwnd, FrameState *state, USHORT flags, USHORT vk)
         Window *w = FindWindow(hwnd);
         LONG dx = 0, dy = 0;
         switch (vk) {
-        case VK_LEFT: dx = -kKeyboardMoveStep; break;
-        case VK_RIGHT: dx = kKeyboardMoveStep; break;
-        case VK_UP: dy = kKeyboardMoveStep; break;
-        case VK_DOWN: dy = -kKeyboardMoveStep; break;
+        case VK_LEFT: dx = -Scaled(kKeyboardMoveStep); break;
+        case VK_RIGHT: dx = Scaled(kKeyboardMoveStep); break;
+        case VK_UP: dy = Scaled(kKeyboardMoveStep); break;
+        case VK_DOWN: dy = -Scaled(kKeyboardMoveStep); break;
         case VK_ESC:
             WinSetWindowPos(hwnd, 0, state->moveStartX, state->moveStartY, 0, 0, SWP_MOVE);
             EndKeyboardMove(hwnd, state);
@@ -184,7 +184,7 @@ Window *CommandFrameOf(Window *w)
 
 LONG TitleRowHeight(const FrameState *frame)
 {
-    return (frame->flags & (FCF_TITLEBAR | FCF_SYSMENU)) ? kTitleBarHeight : 0;
+    return (frame->flags & (FCF_TITLEBAR | FCF_SYSMENU)) ? Scaled(kTitleBarHeight) : 0;
 }
 
 MRESULT EXPENTRY FrameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
@@ -221,10 +221,10 @@ MRESULT EXPENTRY FrameWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         {
             Painter painter(hps);
             painter.Fill(w->Rect(), kFaceColour);
-            if (state->border >= 2)
-                painter.Bevel(w->Rect(), true, 1);
-            else if (state->border == 1)
-                painter.Frame(w->Rect(), kBlackEdge);
+            if (state->flags & (FCF_SIZEBORDER | FCF_DLGBORDER))
+                painter.Bevel(w->Rect(), true, Scaled(1));
+            else if (state->flags & FCF_BORDER)
+                painter.Frame(w->Rect(), kBlackEdge, Scaled(1));
         }
         WinEndPaint(hps);
         return 0;

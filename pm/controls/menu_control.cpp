@@ -16,6 +16,7 @@ namespace {
 constexpr LONG kMenuBorder = 2;
 constexpr LONG kMenuTextMargin = 10;
 constexpr LONG kAcceleratorGap = 24;
+constexpr LONG kPullDownLeastWidth = 100;
 
 struct MenuEntry {
     MENUITEM item;
@@ -47,7 +48,7 @@ bool Selectable(const MenuEntry &e)
 
 LONG EntryHeight(const MenuEntry &e)
 {
-    return (e.item.afStyle & MIS_SEPARATOR) ? kMenuSeparatorHeight : kMenuItemHeight;
+    return Scaled((e.item.afStyle & MIS_SEPARATOR) ? kMenuSeparatorHeight : kMenuItemHeight);
 }
 
 void SplitAccelerator(const std::string &text, std::string *label, std::string *accelerator)
@@ -59,16 +60,16 @@ void SplitAccelerator(const std::string &text, std::string *label, std::string *
 
 SIZEL PullDownSize(const MenuState *m)
 {
-    LONG width = 100, height = 2 * kMenuBorder;
+    LONG width = Scaled(kPullDownLeastWidth), height = 2 * Scaled(kMenuBorder);
     for (const MenuEntry &e : m->items) {
         height += EntryHeight(e);
         if (e.item.afStyle & MIS_SEPARATOR)
             continue;
         std::string label, accel;
         SplitAccelerator(e.text, &label, &accel);
-        LONG w = TextWidth(label, true) + 2 * kMenuTextMargin + 2 * kMenuBorder;
+        LONG w = TextWidth(label, true) + 2 * Scaled(kMenuTextMargin) + 2 * Scaled(kMenuBorder);
         if (!accel.empty())
-            w += kAcceleratorGap + TextWidth(accel);
+            w += Scaled(kAcceleratorGap) + TextWidth(accel);
         width = std::max(width, w);
     }
     return SIZEL{width, height};
@@ -77,10 +78,11 @@ SIZEL PullDownSize(const MenuState *m)
 // The rectangle of entry index in pull-down coordinates.
 RECTL EntryRect(const Window *w, const MenuState *m, int index)
 {
-    LONG top = w->cy - kMenuBorder;
+    const LONG border = Scaled(kMenuBorder);
+    LONG top = w->cy - border;
     for (int i = 0; i < index; ++i)
         top -= EntryHeight(m->items[size_t(i)]);
-    return RECTL{kMenuBorder, top - EntryHeight(m->items[size_t(index)]), w->cx - kMenuBorder, top};
+    return RECTL{border, top - EntryHeight(m->items[size_t(index)]), w->cx - border, top};
 }
 
 int EntryAt(const Window *w, const MenuState *m, POINTL at)
@@ -238,16 +240,19 @@ void PaintTitleButton(HWND hwnd, Window *w, MenuState *m)
         if (!m->items.empty())
             if (MenuState *pull = StateOf(FindWindow(m->items[0].item.hwndSubMenu)))
                 open = pull->open;
-        painter.Bevel(r, !open, 1);
+        const LONG one = Scaled(1);
+        painter.Bevel(r, !open, one);
         Window *frame = CommandFrameOf(w);
         HPOINTER icon = frame ? HPOINTER(LONGFROMMR(WinSendMsg(frame->handle, WM_QUERYICON, 0, 0))) : 0;
-        LONG side = std::min(r.xRight, r.yTop) - 4;
+        LONG side = std::min(r.xRight, r.yTop) - 4 * one;
         RECTL iconRect{(r.xRight - side) / 2, (r.yTop - side) / 2, (r.xRight - side) / 2 + side,
                        (r.yTop - side) / 2 + side};
         if (const IconImage *image = FindPointer(icon); image && side > 0)
             painter.Icon(iconRect, *image);
-        else if (side > 4)
-            painter.Fill(RECTL{iconRect.xLeft + 2, r.yTop / 2 - 1, iconRect.xRight - 2, r.yTop / 2 + 2}, kBlackEdge);
+        else if (side > 4 * one)
+            painter.Fill(RECTL{iconRect.xLeft + 2 * one, r.yTop / 2 - one, iconRect.xRight - 2 * one,
+                               r.yTop / 2 + 2 * one},
+                         kBlackEdge);
     }
     WinEndPaint(hps);
 }
@@ -257,16 +262,17 @@ void PaintPullDown(HWND hwnd, Window *w, MenuState *m)
     HPS hps = WinBeginPaint(hwnd, 0, nullptr);
     {
         Painter painter(hps);
+        const LONG one = Scaled(1);
         painter.Fill(w->Rect(), kFaceColour);
-        painter.Frame(w->Rect(), kBlackEdge);
-        painter.Bevel(RECTL{1, 1, w->cx - 1, w->cy - 1}, true, 1);
+        painter.Frame(w->Rect(), kBlackEdge, one);
+        painter.Bevel(RECTL{one, one, w->cx - one, w->cy - one}, true, one);
         for (size_t i = 0; i < m->items.size(); ++i) {
             const MenuEntry &e = m->items[i];
             RECTL r = EntryRect(w, m, int(i));
             if (e.item.afStyle & MIS_SEPARATOR) {
                 LONG mid = (r.yBottom + r.yTop) / 2;
-                painter.Fill(RECTL{r.xLeft + 2, mid, r.xRight - 2, mid + 1}, kDarkEdge);
-                painter.Fill(RECTL{r.xLeft + 2, mid - 1, r.xRight - 2, mid}, kLightEdge);
+                painter.Fill(RECTL{r.xLeft + 2 * one, mid, r.xRight - 2 * one, mid + one}, kDarkEdge);
+                painter.Fill(RECTL{r.xLeft + 2 * one, mid - one, r.xRight - 2 * one, mid}, kLightEdge);
                 continue;
             }
             bool hot = int(i) == m->highlighted;
@@ -276,7 +282,7 @@ void PaintPullDown(HWND hwnd, Window *w, MenuState *m)
             uint32_t colour = disabled ? kDisabledText : hot ? kHighlightText : kTextColour;
             std::string label, accel;
             SplitAccelerator(e.text, &label, &accel);
-            RECTL text{r.xLeft + kMenuTextMargin, r.yBottom, r.xRight - kMenuTextMargin, r.yTop};
+            RECTL text{r.xLeft + Scaled(kMenuTextMargin), r.yBottom, r.xRight - Scaled(kMenuTextMargin), r.yTop};
             painter.Text(text, label, colour, TextLeft, true);
             if (!accel.empty())
                 painter.Text(text, accel, colour, TextRight);

@@ -12,7 +12,6 @@ namespace {
 
 constexpr const char *kClientClass = "PmMessageBoxClient";
 constexpr LONG kMargin = 14;
-constexpr LONG kIconSize = 32;
 constexpr LONG kButtonWidth = 80;
 constexpr LONG kButtonHeight = 26;
 
@@ -40,7 +39,7 @@ std::vector<std::string> SplitLines(const char *text)
     return lines;
 }
 
-LONG LineHeight() { return TextHeight() + 2; }
+LONG LineHeight() { return TextHeight() + Scaled(2); }
 
 MessageBoxState *StateOf(HWND hwnd)
 {
@@ -68,13 +67,14 @@ MRESULT EXPENTRY MessageBoxClientProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM m
         {
             Painter painter(hps);
             painter.Fill(w->Rect(), kFaceColour);
-            LONG x = kMargin, top = w->cy - kMargin;
+            const LONG margin = Scaled(kMargin), icon = Scaled(kIconSize);
+            LONG x = margin, top = w->cy - margin;
             if (s->icon) {
-                painter.InformationIcon(RECTL{x, top - kIconSize, x + kIconSize, top});
-                x += kIconSize + kMargin;
+                painter.InformationIcon(RECTL{x, top - icon, x + icon, top});
+                x += icon + margin;
             }
             for (const std::string &line : s->lines) {
-                painter.Text(RECTL{x, top - LineHeight(), w->cx - kMargin, top}, line, kTextColour, TextLeft);
+                painter.Text(RECTL{x, top - LineHeight(), w->cx - margin, top}, line, kTextColour, TextLeft);
                 top -= LineHeight();
             }
         }
@@ -107,11 +107,12 @@ SIZEL ClientSize(const MessageBoxState &state, PCSZ caption)
     LONG textWidth = 0;
     for (const std::string &line : state.lines)
         textWidth = std::max(textWidth, TextWidth(line));
+    const LONG margin = Scaled(kMargin), icon = Scaled(kIconSize);
     const LONG textHeight = LONG(state.lines.size()) * LineHeight();
-    const LONG iconWidth = state.icon ? kIconSize + kMargin : 0;
-    LONG cx = std::max<LONG>(kMargin + iconWidth + textWidth + kMargin, kButtonWidth + 2 * kMargin);
-    cx = std::max(cx, TextWidth(caption ? caption : "") + kTitleBarHeight + 2 * kMargin);
-    const LONG cy = kMargin + std::max(textHeight, state.icon ? kIconSize : 0) + kMargin + kButtonHeight + kMargin;
+    const LONG iconWidth = state.icon ? icon + margin : 0;
+    LONG cx = std::max<LONG>(margin + iconWidth + textWidth + margin, Scaled(kButtonWidth) + 2 * margin);
+    cx = std::max(cx, TextWidth(caption ? caption : "") + Scaled(kTitleBarHeight) + 2 * margin);
+    const LONG cy = margin + std::max(textHeight, state.icon ? icon : 0) + margin + Scaled(kButtonHeight) + margin;
     return SIZEL{cx, cy};
 }
 
@@ -133,8 +134,10 @@ HWND CreateBox(Window *ownerTop, PCSZ text, PCSZ caption, ULONG id, std::unique_
     frameWindow->owner = ownerTop;
     if (frameWindow->top)
         frameWindow->top->info.kind = PmWindowDialog;
-    *button = WinCreateWindow(*client, WC_BUTTON, "OK", WS_VISIBLE | BS_DEFAULT, (clientSize.cx - kButtonWidth) / 2,
-                              kMargin, kButtonWidth, kButtonHeight, *client, HWND_TOP, MBID_OK, nullptr, nullptr);
+    const LONG buttonCx = Scaled(kButtonWidth);
+    *button = WinCreateWindow(*client, WC_BUTTON, "OK", WS_VISIBLE | BS_DEFAULT, (clientSize.cx - buttonCx) / 2,
+                              Scaled(kMargin), buttonCx, Scaled(kButtonHeight), *client, HWND_TOP, MBID_OK, nullptr,
+                              nullptr);
     return frame;
 }
 

@@ -49,7 +49,7 @@ MRESULT EXPENTRY TitleBarWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2
             bool active = top && WinQueryActiveWindow(HWND_DESKTOP) == top->handle;
             RECTL r = w->Rect();
             painter.Fill(r, active ? kActiveTitle : kInactiveTitle);
-            RECTL text{r.xLeft + 4, r.yBottom, r.xRight - 4, r.yTop};
+            RECTL text{r.xLeft + Scaled(4), r.yBottom, r.xRight - Scaled(4), r.yTop};
             painter.Text(text, FirstLine(w->text), active ? kActiveTitleText : kInactiveTitleText, TextCentre);
         }
         WinEndPaint(hps);

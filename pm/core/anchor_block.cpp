@@ -5,6 +5,8 @@
 #include "window.h"
 #include "window_graphics.h"
 
+#include <algorithm>
+
 namespace {
 constexpr HAB kAnchorBlock = 0x00000101;
 // Outside the layer's state: a failed WinInitialize has no session to keep it in.
@@ -26,10 +28,12 @@ HAB APIENTRY WinInitialize(ULONG)
         return 0;
     }
     ClearLastError();
+    const LONG scale = driver->screenScale ? std::max<LONG>(1, driver->screenScale()) : 1;
     if (InstalledWindowGraphics().prepare)
-        InstalledWindowGraphics().prepare();
+        InstalledWindowGraphics().prepare(scale);
     Layer() = LayerState();
     Layer().driver = driver;
+    Layer().scale = scale;
     QueryScreenSize();
     Layer().hab = kAnchorBlock;
     return Layer().hab;

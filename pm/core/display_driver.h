@@ -49,6 +49,9 @@ struct DisplayDriver {
     // elsewhere on its screen; it reports the new desktop positions of its
     // windows with PmInputMoved before it returns.
     void (*screenSize)(LONG *cx, LONG *cy);
+    // The screen's whole scale factor (2 where it has twice the usual 96 dots
+    // an inch), asked once after open; null means 1.
+    LONG (*screenScale)(void);
 
     // Top-level windows. A driver window is created hidden at the given desktop
     // rectangle; the returned value identifies it in every later call.

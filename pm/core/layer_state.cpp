@@ -1,5 +1,6 @@
 // The layer's state, and the error WinGetLastError reports.
 #include "layer_state.h"
+#include "look.h"
 
 namespace {
 LayerState layerState;
@@ -10,6 +11,8 @@ ULONG lastError = 0;
 LayerState &Layer() { return layerState; }
 
 bool LayerInitialised() { return layerState.hab != 0; }
+
+LONG LookScale() { return layerState.scale; }
 
 void RecordError(USHORT code) { lastError = MAKEERRORID(SEVERITY_ERROR, code); }
 

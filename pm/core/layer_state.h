@@ -48,6 +48,7 @@ struct LayerState {
     const DisplayDriver *driver = nullptr;
     LONG screenCx = 0;
     LONG screenCy = 0;
+    LONG scale = 1;                // the screen's, for the layer's own sizes and text
     std::deque<QMSG> posted;
     std::deque<RawInput> input;    // keys and pointer, routed when retrieved
     bool inputEnded = false;       // the driver has no more input

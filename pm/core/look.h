@@ -1,10 +1,17 @@
-// Sizes and colours of the windows the layer draws.
+// Sizes and colours of the windows the layer draws. The sizes are those of a
+// screen of 96 dots an inch; the layer draws them Scaled() by the screen's
+// whole scale factor, while pictures stay one device pixel to a pixel.
 #ifndef PM_LOOK_H
 #define PM_LOOK_H
 
 #include "pm_types.h"
 
 #include <cstdint>
+
+// The scale factor of the session's screen, as its driver reported it when the
+// display opened: 1 at 96 dots an inch, 2 at 192. 1 outside a session.
+LONG LookScale();
+inline LONG Scaled(LONG base) { return base * LookScale(); }
 
 constexpr LONG kTitleBarHeight = 22;
 constexpr LONG kScrollBarSize = 16;
@@ -14,6 +21,7 @@ constexpr LONG kThinBorder = 1;
 constexpr LONG kDialogBorder = 3;
 constexpr LONG kSizeBorder = 4;
 constexpr LONG kFontPixels = 12;
+constexpr LONG kIconSize = 32;
 
 constexpr uint32_t kDesktopColour = 0x00407080;
 constexpr uint32_t kFaceColour = 0x00CCCCCC;        // frames, dialogs, buttons, menus

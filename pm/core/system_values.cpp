@@ -19,18 +19,18 @@ LONG APIENTRY WinQuerySysValue(HWND, LONG iSysValue)
     case SV_CYHSCROLL:
         return kScrollBarSize;
     case SV_CYTITLEBAR:
-        return kTitleBarHeight;
+        return Scaled(kTitleBarHeight);
     case SV_CYMENU:
-        return kMenuItemHeight;
+        return Scaled(kMenuItemHeight);
     case SV_CXBORDER:
     case SV_CYBORDER:
-        return kThinBorder;
+        return Scaled(kThinBorder);
     case SV_CXDLGFRAME:
     case SV_CYDLGFRAME:
-        return kDialogBorder;
+        return Scaled(kDialogBorder);
     case SV_CXICON:
     case SV_CYICON:
-        return 32;
+        return Scaled(kIconSize);
     default:
         return 0;
     }

@@ -22,9 +22,9 @@ struct WindowPixels {
 };
 
 struct WindowGraphics {
-    // Called once the display is open: starts what the first paint will need,
-    // without waiting for it.
-    void (*prepare)();
+    // Called once the display is open, with the screen's scale factor: starts
+    // what the first paint will need, without waiting for it.
+    void (*prepare)(LONG scale);
     // An empty surface, or null when even that cannot be had.
     WindowSurface *(*createSurface)();
     void (*destroySurface)(WindowSurface *surface);

@@ -8,6 +8,9 @@
 #include <pango/pangocairo.h>
 #include <pthread.h>
 
+#include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 struct PainterContext {
@@ -35,14 +38,15 @@ void DeviceRect(const PainterContext *c, const RECTL &r, double *x, double *y, d
     *h = r.yTop - r.yBottom;
 }
 
-PangoFontDescription *Font(bool bold)
+// The font at the size of a screen of this scale factor; made once a size and
+// kept, like the font map, until the process ends.
+PangoFontDescription *Font(LONG scale, bool bold)
 {
-    static PangoFontDescription *normal = nullptr;
-    static PangoFontDescription *heavy = nullptr;
-    PangoFontDescription *&font = bold ? heavy : normal;
+    static auto *fonts = new std::map<std::pair<LONG, bool>, PangoFontDescription *>;
+    PangoFontDescription *&font = (*fonts)[{scale, bold}];
     if (!font) {
         font = pango_font_description_from_string("DejaVu Sans");
-        pango_font_description_set_absolute_size(font, kFontPixels * PANGO_SCALE);
+        pango_font_description_set_absolute_size(font, double(kFontPixels * scale) * PANGO_SCALE);
         if (bold)
             pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
     }
@@ -61,11 +65,11 @@ void ApplyFontOptions(PangoContext *context)
 
 // Builds the layout; "~X" becomes an underlined X when mnemonic is set, and a
 // tab separates a right-aligned accelerator, which callers lay out themselves.
-PangoLayout *MakeLayout(cairo_t *cr, const std::string &text, bool mnemonic, bool bold)
+PangoLayout *MakeLayout(cairo_t *cr, LONG scale, const std::string &text, bool mnemonic, bool bold)
 {
     PangoLayout *layout = pango_cairo_create_layout(cr);
     ApplyFontOptions(pango_layout_get_context(layout));
-    pango_layout_set_font_description(layout, Font(bold));
+    pango_layout_set_font_description(layout, Font(scale, bold));
     if (mnemonic) {
         pango_layout_set_markup_with_accel(layout, "", -1, 0, nullptr);
         char *escaped = g_markup_escape_text(text.c_str(), -1);
@@ -84,22 +88,23 @@ cairo_t *MeasuringContext()
     return cr;
 }
 
-LONG MeasureWidth(const std::string &text, bool mnemonic, bool bold)
+LONG MeasureWidth(LONG scale, const std::string &text, bool mnemonic, bool bold)
 {
     if (text.empty())
         return 0;
-    PangoLayout *layout = MakeLayout(MeasuringContext(), text, mnemonic, bold);
+    PangoLayout *layout = MakeLayout(MeasuringContext(), scale, text, mnemonic, bold);
     int w, h;
     pango_layout_get_pixel_size(layout, &w, &h);
     g_object_unref(layout);
     return w;
 }
 
-LONG MeasureHeight()
+LONG MeasureHeight(LONG scale)
 {
-    static LONG height = 0;
+    static auto *heights = new std::map<LONG, LONG>;
+    LONG &height = (*heights)[scale];
     if (!height) {
-        PangoLayout *layout = MakeLayout(MeasuringContext(), "Ag", false, false);
+        PangoLayout *layout = MakeLayout(MeasuringContext(), scale, "Ag", false, false);
         int w, h;
         pango_layout_get_pixel_size(layout, &w, &h);
         g_object_unref(layout);
@@ -117,14 +122,14 @@ TextSetup textSetup = TextSetup::NotStarted;
 pthread_t textThread;
 PangoFontMap *fontMap = nullptr;
 
-void *SetUpText(void *)
+void *SetUpText(void *scale)
 {
     fontMap = pango_cairo_font_map_new();
     // The default font map is per thread: this one is the thread's own until
     // the waiting thread takes it over.
     pango_cairo_font_map_set_default(PANGO_CAIRO_FONT_MAP(fontMap));
-    MeasureHeight();
-    MeasureWidth("Ag", false, true);
+    MeasureHeight(LONG(reinterpret_cast<intptr_t>(scale)));
+    MeasureWidth(LONG(reinterpret_cast<intptr_t>(scale)), "Ag", false, true);
     return nullptr;
 }
 
@@ -139,7 +144,7 @@ void WaitForText()
 
 }  // namespace
 
-void StartTextSetup()
+void StartTextSetup(LONG scale)
 {
     if (textSetup != TextSetup::NotStarted)
         return;
@@ -150,7 +155,7 @@ void StartTextSetup()
                 WaitForText();
         },
         nullptr, nullptr) == 0;
-    if (forkHandled && pthread_create(&textThread, nullptr, SetUpText, nullptr) == 0)
+    if (forkHandled && pthread_create(&textThread, nullptr, SetUpText, reinterpret_cast<void *>(intptr_t(scale))) == 0)
         textSetup = TextSetup::Running;
 }
 
@@ -200,12 +205,12 @@ void Painter::Fill(const RECTL &rect, uint32_t colour)
     cairo_fill(context_->cr);
 }
 
-void Painter::Frame(const RECTL &r, uint32_t colour)
+void Painter::Frame(const RECTL &r, uint32_t colour, int width)
 {
-    Fill(RECTL{r.xLeft, r.yTop - 1, r.xRight, r.yTop}, colour);
-    Fill(RECTL{r.xLeft, r.yBottom, r.xRight, r.yBottom + 1}, colour);
-    Fill(RECTL{r.xLeft, r.yBottom, r.xLeft + 1, r.yTop}, colour);
-    Fill(RECTL{r.xRight - 1, r.yBottom, r.xRight, r.yTop}, colour);
+    Fill(RECTL{r.xLeft, r.yTop - width, r.xRight, r.yTop}, colour);
+    Fill(RECTL{r.xLeft, r.yBottom, r.xRight, r.yBottom + width}, colour);
+    Fill(RECTL{r.xLeft, r.yBottom, r.xLeft + width, r.yTop}, colour);
+    Fill(RECTL{r.xRight - width, r.yBottom, r.xRight, r.yTop}, colour);
 }
 
 void Painter::Bevel(const RECTL &r, bool raised, int width)
@@ -237,7 +242,7 @@ void Painter::Text(const RECTL &rect, const std::string &text, uint32_t colour, 
     cairo_save(cr);
     cairo_rectangle(cr, x, y, w, h);
     cairo_clip(cr);
-    PangoLayout *layout = MakeLayout(cr, text, mnemonic, bold);
+    PangoLayout *layout = MakeLayout(cr, LookScale(), text, mnemonic, bold);
     int tw, th;
     pango_layout_get_pixel_size(layout, &tw, &th);
     double tx = align == TextLeft ? x : align == TextCentre ? x + (w - tw) / 2 : x + w - tw;
@@ -288,14 +293,14 @@ void Painter::InformationIcon(const RECTL &rect)
     double x, y, w, h;
     DeviceRect(context_, rect, &x, &y, &w, &h);
     cairo_t *cr = context_->cr;
-    double r = (w < h ? w : h) / 2 - 1;
+    double r = (w < h ? w : h) / 2 - Scaled(1);
     double cx = x + w / 2, cy = y + h / 2;
     cairo_save(cr);
     cairo_arc(cr, cx, cy, r, 0, 2 * G_PI);
     SetColour(cr, 0x002050C0);
     cairo_fill_preserve(cr);
     SetColour(cr, 0x00102060);
-    cairo_set_line_width(cr, 1);
+    cairo_set_line_width(cr, double(Scaled(1)));
     cairo_stroke(cr);
     SetColour(cr, 0x00FFFFFF);
     cairo_arc(cr, cx, cy - r * 0.5, r * 0.14, 0, 2 * G_PI);
@@ -308,13 +313,13 @@ void Painter::InformationIcon(const RECTL &rect)
 LONG TextWidth(const std::string &text, bool mnemonic, bool bold)
 {
     WaitForText();
-    return MeasureWidth(text, mnemonic, bold);
+    return MeasureWidth(LookScale(), text, mnemonic, bold);
 }
 
 LONG TextHeight()
 {
     WaitForText();
-    return MeasureHeight();
+    return MeasureHeight(LookScale());
 }
 
 bool WriteSurfacePng(const Surface &surface, const char *path)

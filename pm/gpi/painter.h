@@ -23,11 +23,12 @@ public:
     Painter &operator=(const Painter &) = delete;
 
     void Fill(const RECTL &rect, uint32_t colour);
-    // A one-pixel frame just inside the rectangle.
-    void Frame(const RECTL &rect, uint32_t colour);
+    // A frame of the given width just inside the rectangle.
+    void Frame(const RECTL &rect, uint32_t colour, int width = 1);
     // A raised or sunken edge of the given width just inside the rectangle.
     void Bevel(const RECTL &rect, bool raised, int width = 1);
-    // Text vertically centred in the rectangle; with mnemonic, "~X" underlines X.
+    // Text vertically centred in the rectangle, in the font of the session's
+    // scale; with mnemonic, "~X" underlines X.
     void Text(const RECTL &rect, const std::string &text, uint32_t colour, TextAlign align,
               bool mnemonic = false, bool bold = false);
     void Icon(const RECTL &rect, const IconImage &icon);
@@ -38,13 +39,14 @@ private:
     PainterContext *context_ = nullptr;
 };
 
-// Starts setting up fonts and text layout on a thread of the layer's own, once
-// a process; every call here that lays out text waits for it.
-void StartTextSetup();
+// Starts setting up fonts and text layout for a screen of the scale factor on
+// a thread of the layer's own, once a process; every call here that lays out
+// text waits for it.
+void StartTextSetup(LONG scale);
 // Waits for that thread, if it runs.
 void FinishTextSetup();
 
-// Text extents in pixels for layout.
+// Text extents in pixels for layout, in the font of the session's scale.
 LONG TextWidth(const std::string &text, bool mnemonic = false, bool bold = false);
 LONG TextHeight();
 

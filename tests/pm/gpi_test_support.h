@@ -168,6 +168,56 @@ protected:
     HBITMAP bitmap_ = 0;
 };
 
+// Bytes of a bitmap row, padded to whole four-byte words.
+inline size_t StrideOf(LONG width, int bits) { return (size_t(width) * bits / 8 + 3) & ~size_t(3); }
+
+// A bitmap of cx x cy selected into a memory presentation space of its own.
+class MemoryBitmap {
+public:
+    MemoryBitmap(ULONG cx, ULONG cy)
+    {
+        dc_ = DevOpenDC(kTestHab, OD_MEMORY, "*", 0, nullptr, NULLHANDLE);
+        SIZEL page{0, 0};
+        ps_ = GpiCreatePS(kTestHab, dc_, &page, PU_PELS | GPIF_LONG | GPIT_NORMAL | GPIA_ASSOC);
+        BITMAPINFOHEADER2 header = BitmapHeader(cx, cy);
+        bitmap_ = GpiCreateBitmap(ps_, &header, 0, nullptr, nullptr);
+        GpiSetBitmap(ps_, bitmap_);
+    }
+    ~MemoryBitmap()
+    {
+        GpiDeleteBitmap(GpiSetBitmap(ps_, NULLHANDLE));
+        GpiDestroyPS(ps_);
+        DevCloseDC(dc_);
+    }
+    HPS Ps() const { return ps_; }
+    bool Keeps() const { return FindBitmap(bitmap_)->keptRows.data != nullptr; }
+    // Bottom row first.
+    std::vector<uint32_t> Pixels() const
+    {
+        Bitmap &bitmap = *FindBitmap(bitmap_);
+        SettleBitmapPixels(bitmap);
+        std::vector<uint32_t> all;
+        for (LONG y = 0; y < bitmap.pixels.Height(); ++y)
+            for (LONG x = 0; x < bitmap.pixels.Width(); ++x)
+                all.push_back(bitmap.pixels.Pixel(x, y));
+        return all;
+    }
+    std::vector<BYTE> Query(LONG rows, int bits) const
+    {
+        const LONG width = FindBitmap(bitmap_)->pixels.Width();
+        std::vector<BYTE> info = MakeInfo(InfoSpec(ULONG(width), ULONG(rows), USHORT(bits)));
+        std::vector<BYTE> buffer(StrideOf(width, bits) * size_t(rows), 0xCC);
+        EXPECT_EQ(GpiQueryBitmapBits(ps_, 0, rows, buffer.data(), reinterpret_cast<PBITMAPINFO2>(info.data())),
+                  rows);
+        return buffer;
+    }
+
+private:
+    HDC dc_ = 0;
+    HPS ps_ = 0;
+    HBITMAP bitmap_ = 0;
+};
+
 inline std::vector<BYTE> Bytes(std::initializer_list<int> values)
 {
     std::vector<BYTE> bytes;

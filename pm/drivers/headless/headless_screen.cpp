@@ -19,6 +19,7 @@ struct HeadlessScreen::Impl {
         Surface pixels;   // as last presented, the window's size
     };
     LONG cx = 1024, cy = 768;
+    LONG scale = 1;
     std::list<Win *> order;   // back to front
     HWND active = 0;
     std::function<bool()> idle;
@@ -67,6 +68,8 @@ void ScreenSize(LONG *cx, LONG *cy)
     *cx = current ? current->cx : 0;
     *cy = current ? current->cy : 0;
 }
+
+LONG ScreenScale() { return current ? current->scale : 1; }
 
 void *CreateWindow(HWND hwnd, const RECTL *rect, const PmWindowInfo *)
 {
@@ -148,6 +151,7 @@ const DisplayDriver headlessDriver = {
     .open = Open,
     .close = Close,
     .screenSize = ScreenSize,
+    .screenScale = ScreenScale,
     .createWindow = CreateWindow,
     .destroyWindow = DestroyWindow,
     .setWindowRect = SetWindowRect,
@@ -190,6 +194,8 @@ void HeadlessScreen::SetScreenSize(LONG cx, LONG cy)
     impl_->cx = cx;
     impl_->cy = cy;
 }
+
+void HeadlessScreen::SetScale(LONG scale) { impl_->scale = scale; }
 
 LONG HeadlessScreen::Width() const { return impl_->cx; }
 LONG HeadlessScreen::Height() const { return impl_->cy; }

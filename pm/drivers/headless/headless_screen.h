@@ -52,6 +52,9 @@ public:
     // The desktop's size from now on, as when a panel appears; the layer sees
     // it the next time it asks.
     void SetScreenSize(LONG cx, LONG cy);
+    // The screen's whole scale factor (2 for one of 192 dots an inch), which
+    // the layer reads when WinInitialize opens the display; 1 until set.
+    void SetScale(LONG scale);
     // The display goes away, as an X server that ends: input ends at once.
     void LoseDisplay();
 

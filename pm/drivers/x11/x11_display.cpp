@@ -5,6 +5,7 @@
 #include "display_driver.h"
 #include "pm.h"
 #include "x11_keyboard.h"
+#include "x11_scale.h"
 #include "x11_work_area.h"
 #include "xdnd_target.h"
 
@@ -893,6 +894,9 @@ void ScreenSize(LONG *cx, LONG *cy)
     *cy = x.desktop.cy;
 }
 
+// Xlib keeps the root's resources as they were when the display opened.
+LONG ScreenScale() { return ScreenScaleFromResources(x.dpy ? XResourceManagerString(x.dpy) : nullptr); }
+
 void *CreateWindow(HWND hwnd, const RECTL *rect, const PmWindowInfo *info)
 {
     if (!Usable())
@@ -1315,6 +1319,7 @@ const DisplayDriver x11Driver = {
     .open = Open,
     .close = Close,
     .screenSize = ScreenSize,
+    .screenScale = ScreenScale,
     .createWindow = CreateWindow,
     .destroyWindow = DestroyWindow,
     .setWindowRect = SetWindowRect,
