@@ -127,6 +127,7 @@ const std::vector<Desktop> &Desktops()
         {"TwoRandrMonitorsBottomPanel", Server::XorgRandr, 24, {{0, 0, 1024, 768}, {1024, 0, 1280, 1024}}, nullptr, 40},
         {"EightBitOpenbox", Server::Xvfb, 8, {{0, 0, 1024, 768}}, "openbox", 0},
         {"SixteenBit", Server::Xvfb, 16, {{0, 0, 1024, 768}}, nullptr, 0},
+        {"I3WithBar", Server::Xvfb, 24, {{0, 0, 1024, 768}}, "i3", 20},
     };
     return desktops;
 }
@@ -322,8 +323,20 @@ bool VirtualScreen::StartWindowManager()
     const std::string wm = desktop_.windowManager;
     const std::string ready = home_ + "/ready";
     std::vector<std::string> argv{wm};
-    if (wm == "openbox")   // runs its start-up command once it manages windows
+    if (wm == "openbox") {   // runs its start-up command once it manages windows
         argv.insert(argv.end(), {"--sm-disable", "--startup", "touch " + ready});
+    } else if (wm == "i3") {
+        // Its bar along the bottom, which it puts in a container of its own,
+        // out of the client list, and publishes no work area for.
+        const std::string config = home_ + "/i3.conf";
+        std::ofstream(config) << "# i3 config file (v4)\n"
+                                 "font pango:DejaVu Sans Mono 8\n"
+                                 "bar {\n"
+                                 "    position bottom\n"
+                                 "    status_command while :; do echo bar; sleep 60; done\n"
+                                 "}\n";
+        argv.insert(argv.end(), {"-c", config});
+    }
     windowManager_ = Spawn(argv, {"DISPLAY=" + name_, "HOME=" + home_});
     // Others are running once they name themselves and publish the work area
     // that their own task bar leaves.
@@ -331,6 +344,8 @@ bool VirtualScreen::StartWindowManager()
         Box area;
         if (wm == "openbox")
             return access(ready.c_str(), F_OK) == 0;
+        if (wm == "i3")
+            return SupportingWindow(display_) != None && StrutShown(display_);
         return SupportingWindow(display_) != None && PublishedWorkArea(display_, &area) &&
                area.height < desktop_.monitors[0].height;
     });
@@ -338,7 +353,7 @@ bool VirtualScreen::StartWindowManager()
 
 bool VirtualScreen::StartPanel()
 {
-    if (!desktop_.panelHeight)
+    if (!desktop_.panelHeight || (desktop_.windowManager && std::string(desktop_.windowManager) == "i3"))
         return true;
     if (!desktop_.windowManager) {
         const Monitor &m = desktop_.monitors.front();

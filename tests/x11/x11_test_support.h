@@ -41,9 +41,10 @@ struct Desktop {
     Server server;
     int depth;
     std::vector<Monitor> monitors;
-    const char *windowManager;      // "openbox", "icewm", or nullptr for none
-    // A panel with a strut along the first monitor's bottom, or 0: tint2 under a
-    // window manager; without one (where tint2 waits for one) a bare dock window.
+    const char *windowManager;      // "openbox", "icewm", "i3", or nullptr for none
+    // A panel with a strut along the first monitor's bottom, or 0: i3's own bar
+    // under i3, tint2 under another window manager; without one (where tint2
+    // waits for one) a bare dock window.
     int panelHeight;
     bool takesShiftEsc = false;     // the window manager keeps Shift+Esc for a menu of its own
     int visualClass = -1;           // Xvfb: the screen's visual class (StaticGray...), or -1 for its own

@@ -5,6 +5,8 @@
 #include "display_driver.h"
 #include "pm.h"
 #include "x11_keyboard.h"
+#include "x11_properties.h"
+#include "x11_struts.h"
 #include "x11_scale.h"
 #include "x11_work_area.h"
 #include "xdnd_target.h"
@@ -75,7 +77,7 @@ struct XWin {
 struct Atoms {
     Atom wmProtocols, wmDelete, netWmName, utf8String, netWmIconName, netWmIcon, netWmPid, motifHints,
         netWmWindowType, typeNormal, typeDialog, typePopupMenu, netWmState, stateSkipTaskbar, netActiveWindow,
-        netMoveResize, netSupported, netSupportingWmCheck, netWorkArea, netCurrentDesktop, netClientList,
+        netMoveResize, netSupported, netSupportingWmCheck, netWorkArea, netCurrentDesktop, wmState,
         netWmStrut, netWmStrutPartial, compoundText;
 };
 
@@ -662,22 +664,7 @@ bool ChooseVisual()
     return usable;
 }
 
-// The 32-bit values of a window's property, whatever its type; empty when unset.
-std::vector<long> LongValues(Window on, Atom property, long most)
-{
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char *data = nullptr;
-    std::vector<long> values;
-    if (XGetWindowProperty(x.dpy, on, property, 0, most, False, AnyPropertyType, &type, &format, &count, &after,
-                           &data) == Success &&
-        data && format == 32)
-        values.assign(reinterpret_cast<long *>(data), reinterpret_cast<long *>(data) + count);
-    if (data)
-        XFree(data);
-    return values;
-}
+std::vector<long> LongValues(Window on, Atom property, long most) { return PmX11LongValues(x.dpy, on, property, most); }
 
 // The monitors as RandR lists them, else Xinerama's heads, else the whole screen.
 std::vector<PmRootBox> Monitors()
@@ -706,37 +693,12 @@ std::vector<PmRootBox> Monitors()
     return monitors;
 }
 
-// What the docks shown on the screen reserve: those the window manager lists,
-// or the root's own children where none lists its windows.
+// What the docks shown on the screen reserve.
 std::vector<PmStrut> Struts()
 {
-    std::vector<long> windows = LongValues(x.root, x.atoms.netClientList, 4096);
-    Window rootReturn = None, parent = None, *children = nullptr;
-    unsigned count = 0;
-    if (windows.empty() && XQueryTree(x.dpy, x.root, &rootReturn, &parent, &children, &count)) {
-        windows.assign(children, children + count);
-        XFree(children);
-    }
-    std::vector<PmStrut> struts;
-    for (long id : windows) {
-        const Window w = Window(id);
-        if (Find(w))
-            continue;
-        std::vector<long> raw = LongValues(w, x.atoms.netWmStrutPartial, 12);
-        if (raw.size() < 12) {
-            raw = LongValues(w, x.atoms.netWmStrut, 4);
-            if (raw.size() < 4)
-                continue;
-            raw.resize(4);
-            raw.insert(raw.end(), {0, x.screenCy - 1, 0, x.screenCy - 1, 0, x.screenCx - 1, 0, x.screenCx - 1});
-        }
-        const std::vector<LONG> v(raw.begin(), raw.begin() + 12);
-        XWindowAttributes a;
-        if (!XGetWindowAttributes(x.dpy, w, &a) || a.map_state != IsViewable)
-            continue;
-        struts.push_back(PmStrut{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]});
-    }
-    return struts;
+    return PmFindStruts(x.dpy, x.root, x.screenCx, x.screenCy,
+                        PmStrutAtoms{x.atoms.netWmStrutPartial, x.atoms.netWmStrut, x.atoms.wmState},
+                        [](Window w) { return Find(w) != nullptr; });
 }
 
 // Puts the desktop on the usable part of the monitor under the pointer, and
@@ -824,7 +786,7 @@ bool Open()
                            "_NET_SUPPORTING_WM_CHECK",
                            "_NET_WORKAREA",
                            "_NET_CURRENT_DESKTOP",
-                           "_NET_CLIENT_LIST",
+                           "WM_STATE",
                            "_NET_WM_STRUT",
                            "_NET_WM_STRUT_PARTIAL",
                            "COMPOUND_TEXT"};
