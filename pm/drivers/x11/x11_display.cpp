@@ -106,6 +106,7 @@ struct X11 {
     Atoms atoms{};
     std::vector<XWin *> windows;
     std::set<unsigned> keysDown;
+    bool keyboardMapRead = false;   // Xkb's map is fetched at its first use: once idle, not at a key
     Time lastTime = CurrentTime;
     std::unique_ptr<XdndTarget> dnd;
 };
@@ -370,9 +371,11 @@ void FollowPosition(XWin *w)
 
 void KeyEvent(XKeyEvent &e, bool up)
 {
+    // The KeySym alone: XLookupString would also make the key's text in the
+    // locale's encoding, and read Xlib's locale files at the first key for it.
     KeySym keysym = NoSymbol;
-    char text[32];
-    XLookupString(&e, text, sizeof text, &keysym, nullptr);
+    unsigned int consumed = 0;
+    XkbLookupKeySym(x.dpy, KeyCode(e.keycode), e.state, &consumed, &keysym);
     PmKeyEvent key = PmX11TranslateKey(keysym, e.state, e.keycode, up);
     if (up) {
         // Without detectable auto-repeat a repeat is a release and a press at the same time.
@@ -931,13 +934,18 @@ void DestroyWindow(void *window)
 {
     auto *w = static_cast<XWin *>(window);
     x.windows.erase(std::remove(x.windows.begin(), x.windows.end(), w), x.windows.end());
+    // Off the screen first and at once: what follows, and whatever the program
+    // releases after, may take a while.
+    if (Usable()) {
+        XDestroyWindow(x.dpy, w->xid);
+        XFlush(x.dpy);
+    }
     FreeShmImage(w);
     if (Usable()) {
         if (w->iconPixmap)
             XFreePixmap(x.dpy, w->iconPixmap);
         if (w->iconMask)
             XFreePixmap(x.dpy, w->iconMask);
-        XDestroyWindow(x.dpy, w->xid);
     }
     delete w;
 }
@@ -1261,6 +1269,16 @@ bool WaitInput(bool block)
     bool handled = HandlePending();
     while (block && !handled && Usable()) {
         XFlush(x.dpy);
+        if (!x.keyboardMapRead) {
+            x.keyboardMapRead = true;
+            KeySym keysym = NoSymbol;
+            unsigned int consumed = 0;
+            int minKeycode = 0, maxKeycode = 0;
+            XDisplayKeycodes(x.dpy, &minKeycode, &maxKeycode);
+            XkbLookupKeySym(x.dpy, KeyCode(minKeycode), 0, &consumed, &keysym);
+            handled = HandlePending();
+            continue;
+        }
         // Writing may have read events off the socket already: poll only when none is queued.
         if (XEventsQueued(x.dpy, QueuedAfterReading) == 0) {
             pollfd fd{ConnectionNumber(x.dpy), POLLIN, 0};
