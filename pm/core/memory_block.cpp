@@ -2,6 +2,7 @@
 #include "pm_memory.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -324,13 +325,66 @@ bool PmTakeBlockView(const void *at, size_t bytes, PmBlockView &view)
 #endif
 }
 
+#ifndef PM_BLOCKS_FROM_HEAP
+namespace {
+
+// Handing a large picture's pages back to the system takes a while, mostly
+// in freeing the memory files' pages; pieces of it go on their own threads,
+// side by side, the caller's share included, and all have ended on return.
+const size_t kReleasePiece = size_t(8) << 20;
+const size_t kMostReleasers = 8;
+
+struct ReleaseShare {
+    char *base;
+    size_t length;
+    size_t first, step;   // pieces first, first + step, ...
+};
+
+void *ReleasePieces(void *argument)
+{
+    const ReleaseShare &share = *static_cast<const ReleaseShare *>(argument);
+    for (size_t at = share.first * kReleasePiece; at < share.length; at += share.step * kReleasePiece)
+        munmap(share.base + at, std::min(kReleasePiece, share.length - at));
+    return nullptr;
+}
+
+void ReleaseMapping(void *mapping, size_t length)
+{
+    const size_t pieces = (length + kReleasePiece - 1) / kReleasePiece;
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    const size_t count = std::min({pieces, kMostReleasers, size_t(online > 1 ? online : 1)});
+    ReleaseShare shares[kMostReleasers];
+    pthread_t threads[kMostReleasers];
+    bool started[kMostReleasers] = {};
+    pthread_attr_t attributes;
+    const bool small = count > 1 && pthread_attr_init(&attributes) == 0;
+    if (small)
+        pthread_attr_setstacksize(&attributes, size_t(64) << 10);
+    for (size_t i = 0; i < count; ++i)
+        shares[i] = ReleaseShare{static_cast<char *>(mapping), length, i, count};
+    for (size_t i = 1; i < count; ++i)
+        started[i] = pthread_create(&threads[i], small ? &attributes : nullptr, ReleasePieces, &shares[i]) == 0;
+    if (small)
+        pthread_attr_destroy(&attributes);
+    ReleasePieces(&shares[0]);
+    for (size_t i = 1; i < count; ++i) {
+        if (started[i])
+            pthread_join(threads[i], nullptr);
+        else
+            ReleasePieces(&shares[i]);
+    }
+}
+
+}  // namespace
+#endif
+
 void PmReleaseBlockView(PmBlockView &view)
 {
     if (view.mapping != nullptr) {
 #ifdef PM_BLOCKS_FROM_HEAP
         std::free(view.mapping);
 #else
-        munmap(view.mapping, view.length);
+        ReleaseMapping(view.mapping, view.length);
 #endif
     }
     view = PmBlockView{};

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +63,38 @@ TEST(PmTakeBlockView, TakesNoEmptyViewAtABlocksEnd)
     PmReleaseBlockView(view);
     EXPECT_EQ(block[bytes - 1], 7);
     PmFreeBlock(block);
+}
+
+// A large view goes back in pieces, on several threads: every page of it,
+// the last part piece included, is gone once the release returns.
+TEST(PmReleaseBlockView, UnmapsEveryPageOfALargeView)
+{
+    const size_t page = 4096;
+    for (size_t bytes : {size_t(300) << 10, (size_t(41) << 20) + 3 * page}) {
+        SCOPED_TRACE(bytes);
+        BYTE *block = static_cast<BYTE *>(PmAllocateBlock(bytes));
+        ASSERT_NE(block, nullptr);
+        memset(block, 0x5A, bytes);
+        PmBlockView view;
+        if (!PmTakeBlockView(block, bytes, view)) {
+            PmFreeBlock(block);
+            continue;
+        }
+        PmFreeBlock(block);
+        ASSERT_EQ(view.data[bytes - 1], 0x5A);
+        void *mapping = view.mapping;
+        const size_t length = view.length;
+        PmReleaseBlockView(view);
+        EXPECT_EQ(view.mapping, nullptr);
+        if (!PmBlocksAreFreshPages())
+            continue;
+        // mincore refuses a range holding any unmapped page; page by page none may be left.
+        size_t mapped = 0;
+        unsigned char resident;
+        for (size_t at = 0; at < length; at += page)
+            mapped += mincore(static_cast<char *>(mapping) + at, page, &resident) == 0;
+        EXPECT_EQ(mapped, 0u);
+    }
 }
 
 TEST(PmFreeBlock, TakesNull)
