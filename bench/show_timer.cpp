@@ -3,8 +3,8 @@
 //              [--stages SHIM] -- COMMAND [ARG ...]
 // Each run execs the command, samples the screen until a photo-like picture
 // covers its middle (every sampled row shows several colours, where a window's
-// background or an empty screen shows one), presses the close key and waits
-// for the exit. The last run also asks xrestop what the X server holds for all
+// background or an empty screen shows one), presses the close key a quarter
+// of a second later and waits for the exit. The last run also asks xrestop what the X server holds for all
 // its clients, against the same figure before the start, and with --repaint
 // covers the viewer with a window and times, from the uncovering, until the
 // picture is back.
@@ -16,7 +16,9 @@
 // every 2 ms; never less than VmHWM.
 //
 // Prints the medians:
-//   drawn_ms exit_ms peak_bytes cgroup|sampled xserver_bytes repaint_ms
+//   drawn_ms exit_ms peak_bytes cgroup|sampled xserver_bytes repaint_ms gone_ms quit_ms
+// where gone_ms and quit_ms count from the close key's release (sent right
+// after its press) to the picture's leaving the screen and to the exit.
 // and with --stages, which preloads SHIM (stage_times.so) into every run, a
 // second line of the medians of when the run reached each stage, in ms since
 // the exec (COMMAND's last argument is taken for the picture's path):
@@ -374,12 +376,18 @@ pid_t Start(char **command, Environment &environment, const char *procs, double 
 }
 
 // Waits for the child; false (after killing it) when it outlives the timeout.
-bool Reap(pid_t pid, double timeoutMs, long *peakRssKib)
+// Waits for the child's end, and with goneMs set also times, from now, when
+// the picture left the screen (-1 when it had not before the end).
+bool Reap(pid_t pid, double timeoutMs, long *peakRssKib, double *goneMs = nullptr)
 {
-    const double end = NowMs() + timeoutMs;
+    const double start = NowMs(), end = start + timeoutMs;
     int status;
     rusage usage;
+    if (goneMs)
+        *goneMs = -1;
     for (;;) {
+        if (goneMs && *goneMs < 0 && !PictureShown())
+            *goneMs = NowMs() - start;
         const pid_t done = wait4(pid, &status, WNOHANG, &usage);
         if (done == pid) {
             runningChild.store(0);
@@ -393,7 +401,8 @@ bool Reap(pid_t pid, double timeoutMs, long *peakRssKib)
             *peakRssKib = usage.ru_maxrss;
             return false;
         }
-        SleepMs(0.5);
+        if (!goneMs || *goneMs >= 0)
+            SleepMs(0.5);
     }
 }
 
@@ -555,7 +564,7 @@ int main(int argc, char **argv)
         return 1;
     }
     const std::string log = logTemplate;
-    std::vector<double> drawn, exited, peak;
+    std::vector<double> drawn, exited, peak, gone, quit;
     std::vector<std::vector<double>> stages(kStageCount);
     bool allInCgroups = true;
     double serverBytes = -1, repaint = -1;
@@ -595,9 +604,14 @@ int main(int argc, char **argv)
             if (repaintWanted)
                 repaint = RepaintMs();
         }
+        // Closed as a user closes a picture looked at: once the viewer is idle.
+        SleepMs(lastRun ? 0 : 250);
         PressAndRelease(key);
+        const double released = NowMs();
         long hwmKib = 0;
-        const bool ended = Reap(pid, 10000, &hwmKib);
+        double goneMs = -1;
+        const bool ended = Reap(pid, 10000, &hwmKib, &goneMs);
+        const double endedMs = NowMs() - released;
         const long long sampled = sampler.Stop();
         const long long inGroup = inCgroup ? cgroup.Peak() : -1;
         cgroup.Remove();
@@ -609,6 +623,9 @@ int main(int argc, char **argv)
         if (!lastRun) {
             drawn.push_back(shown);
             exited.push_back(exit);
+            // A picture still there at the end went with the process.
+            gone.push_back(goneMs >= 0 ? goneMs : endedMs);
+            quit.push_back(endedMs);
             if (shim) {
                 const std::vector<double> at = Stages(log);
                 for (int s = 0; s < kStageCount; ++s)
@@ -628,8 +645,8 @@ int main(int argc, char **argv)
         close(logFd);
         unlink(log.c_str());
     }
-    printf("%.1f %.1f %.0f %s %.0f %.2f\n", Median(drawn), Median(exited), Median(peak),
-           allInCgroups ? "cgroup" : "sampled", serverBytes, repaint);
+    printf("%.1f %.1f %.0f %s %.0f %.2f %.2f %.2f\n", Median(drawn), Median(exited), Median(peak),
+           allInCgroups ? "cgroup" : "sampled", serverBytes, repaint, Median(gone), Median(quit));
     if (shim) {
         for (int s = 0; s < kStageCount; ++s)
             printf("%s%.1f", s ? " " : "", Median(stages[size_t(s)]));
