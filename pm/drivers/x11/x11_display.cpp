@@ -267,11 +267,11 @@ void FreeShmImage(XWin *w)
 {
     if (!w->shmImage)
         return;
-    // On a connection that has gone only the memory on this side is left.
-    if (Usable()) {
+    // On a connection that has gone only the memory on this side is left. The
+    // segment was marked for removal when made: it goes with the server's own
+    // detach, which need not be waited for.
+    if (Usable())
         XShmDetach(x.dpy, &w->shm);
-        XSync(x.dpy, False);
-    }
     XDestroyImage(w->shmImage);
     shmdt(w->shm.shmaddr);
     w->shmImage = nullptr;
