@@ -8,6 +8,9 @@
 //   make_pictures claim FILE W H BITS [12]    a BMP of a few bytes whose header
 //                                             claims W x H (any 32-bit values;
 //                                             12: the OS/2 1.x header)
+//   make_pictures turned FILE JPEG ORIENTATION  the JPEG with an Exif block
+//                                             giving that orientation (1 to 8)
+//                                             right after its start marker
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -188,12 +191,47 @@ bool WriteClaim(const char *path, uint32_t width, uint32_t height, unsigned bits
     return std::fclose(f) == 0;
 }
 
+// A camera's Exif block: big-endian, the orientation among a few other tags
+// of the first image directory.
+bool WriteTurned(const char *path, const char *jpegPath, unsigned orientation)
+{
+    FILE *in = std::fopen(jpegPath, "rb");
+    if (!in)
+        return false;
+    std::vector<uint8_t> jpeg;
+    uint8_t chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
+        jpeg.insert(jpeg.end(), chunk, chunk + n);
+    std::fclose(in);
+    if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8)
+        return false;
+    std::vector<uint8_t> exif = {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 3};
+    const uint16_t entries[3][4] = {{0x010F, 2, 4, 0x5065}, {0x0112, 3, 1, uint16_t(orientation)},
+                                    {0x0131, 2, 4, 0x5069}};
+    for (const auto &e : entries) {
+        const uint8_t entry[12] = {uint8_t(e[0] >> 8), uint8_t(e[0]), 0, uint8_t(e[1]), 0, 0, 0, uint8_t(e[2]),
+                                   uint8_t(e[3] >> 8), uint8_t(e[3]), 0, 0};
+        exif.insert(exif.end(), entry, entry + 12);
+    }
+    exif.insert(exif.end(), 4, 0);
+    const size_t length = exif.size() + 2;
+    const uint8_t marker[4] = {0xFF, 0xE1, uint8_t(length >> 8), uint8_t(length)};
+    exif.insert(exif.begin(), marker, marker + 4);
+    jpeg.insert(jpeg.begin() + 2, exif.begin(), exif.end());
+    FILE *f = std::fopen(path, "wb");
+    if (!f)
+        return false;
+    std::fwrite(jpeg.data(), 1, jpeg.size(), f);
+    return std::fclose(f) == 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: make_pictures ppm|noise|bmp24|bmp8|claim FILE W H [XRES YRES | BITS [12]]\n");
+        std::fprintf(stderr, "usage: make_pictures ppm|noise|bmp24|bmp8|claim FILE W H [XRES YRES | BITS [12]]\n"
+                             "       make_pictures turned FILE JPEG ORIENTATION\n");
         return 2;
     }
     const std::string kind = argv[1];
@@ -201,7 +239,9 @@ int main(int argc, char **argv)
     const uint32_t xRes = argc > 6 ? uint32_t(std::atol(argv[5])) : 2835;
     const uint32_t yRes = argc > 6 ? uint32_t(std::atol(argv[6])) : 2835;
     bool ok = false;
-    if (kind == "ppm" || kind == "noise")
+    if (kind == "turned")
+        ok = WriteTurned(argv[2], argv[3], unsigned(std::atoi(argv[4])));
+    else if (kind == "ppm" || kind == "noise")
         ok = WritePpm(argv[2], width, height, kind == "noise");
     else if (kind == "bmp24")
         ok = WriteBmp(argv[2], width, height, 24, xRes, yRes);
