@@ -1,7 +1,9 @@
 // Writes the picture seeds: BMP files of every header form, depth and
 // compression the reader takes, and JPEG files of each colour space and coding
 // the library writes. make_seeds FOLDER puts them in FOLDER/bmp and FOLDER/jpeg,
-// and pictures for the JPEG reader's bands in FOLDER/jpeg_bands.
+// pictures for the JPEG reader's bands in FOLDER/jpeg_bands, and the data of
+// Exif segments in FOLDER/exif; a picture of each JPEG folder comes also with
+// an Exif tag that turns it.
 #include "../tests/support/bmp_file.h"
 #include "jpeg_fixtures.h"
 
@@ -17,9 +19,9 @@ namespace {
 
 std::string folder;
 
-void Save(const std::string &name, const std::vector<uint8_t> &bytes)
+void SaveIn(const std::string &subfolder, const std::string &name, const std::vector<uint8_t> &bytes)
 {
-    const std::string path = folder + "/bmp/" + name;
+    const std::string path = folder + "/" + subfolder + "/" + name;
     FILE *f = fopen(path.c_str(), "wb");
     if (f == nullptr) {
         perror(path.c_str());
@@ -27,6 +29,41 @@ void Save(const std::string &name, const std::vector<uint8_t> &bytes)
     }
     fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
+}
+
+void Save(const std::string &name, const std::vector<uint8_t> &bytes)
+{
+    SaveIn("bmp", name, bytes);
+}
+
+std::vector<uint8_t> Load(const std::string &path)
+{
+    std::vector<uint8_t> bytes;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return bytes;
+    for (int c; (c = fgetc(f)) != EOF;)
+        bytes.push_back((uint8_t)c);
+    fclose(f);
+    return bytes;
+}
+
+// A copy of a JPEG file in the folder with an Exif block right after its
+// start marker.
+void SaveTurned(const std::string &subfolder, const std::string &name, uint16_t orientation, bool bigEndian)
+{
+    const std::vector<uint8_t> bytes = Load(folder + "/" + subfolder + "/" + name + ".jpg");
+    if (bytes.size() < 2)
+        return;
+    SaveIn(subfolder, name + "_turned" + std::to_string(orientation) + ".jpg",
+           WithSegment(bytes, 2, 0xE1, OrientationSegment(orientation, bigEndian)));
+}
+
+void WriteExifSegments()
+{
+    SaveIn("exif", "ii6", OrientationSegment(6, false));
+    SaveIn("exif", "mm8", OrientationSegment(8, true));
+    SaveIn("exif", "mm3_far", ExifSegment(true, {{kExifOrientationTag, kExifShort, 1, 3}}, 40));
 }
 
 std::vector<uint8_t> Table(size_t entries, size_t entrySize)
@@ -133,6 +170,7 @@ void WriteJpegs()
         f.samples = Gradient(f.width, f.height, f.components);
         f.Write(folder + "/jpeg/" + kind.name + ".jpg");
     }
+    SaveTurned("jpeg", "rgb", 6, true);
 }
 
 // Pictures of several iMCU rows in each sampling, some with restart markers,
@@ -169,6 +207,8 @@ void WriteBandedJpegs()
         f.samples = Gradient(f.width, f.height, f.components);
         f.Write(folder + "/jpeg_bands/" + kind.name + ".jpg");
     }
+    SaveTurned("jpeg_bands", "h2v2_restart_rows", 5, false);
+    SaveTurned("jpeg_bands", "h2v2", 7, true);
 }
 
 } // namespace
@@ -184,8 +224,10 @@ int main(int argc, char **argv)
     mkdir((folder + "/bmp").c_str(), 0755);
     mkdir((folder + "/jpeg").c_str(), 0755);
     mkdir((folder + "/jpeg_bands").c_str(), 0755);
+    mkdir((folder + "/exif").c_str(), 0755);
     WriteBmps();
     WriteJpegs();
     WriteBandedJpegs();
+    WriteExifSegments();
     return 0;
 }

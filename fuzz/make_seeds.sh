@@ -5,7 +5,7 @@ set -euo pipefail
 program=$1
 out=$2
 rm -rf "$out"
-mkdir -p "$out"/{read_bmp_file,read_jpeg_file,jpeg_bands,load_file,command_line,rmf_string,uri_list}
+mkdir -p "$out"/{read_bmp_file,read_jpeg_file,jpeg_bands,exif_orientation,load_file,command_line,rmf_string,uri_list}
 pictures=$out/pictures
 "$program" "$pictures"
 
@@ -24,6 +24,7 @@ cp "$out"/read_bmp_file/* "$out"/read_jpeg_file/* "$out/load_file/"
 # Pictures of several iMCU rows, which the bands divide, with and without
 # restart markers.
 cp "$out"/read_jpeg_file/* "$pictures"/jpeg_bands/* "$out/jpeg_bands/"
+cp "$pictures"/exif/* "$out/exif_orientation/"
 
 n=0
 seed() { # folder, then the bytes as printf's format
