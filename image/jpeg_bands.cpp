@@ -268,6 +268,23 @@ bool FindRestarts(int fd, off_t dataStart, uint64_t expected, const uint64_t *wa
     return ended && wellFormed && found >= expected && next == count;
 }
 
+// What the one decompressor's source, the library's stdio source, reads at a
+// time. The library's entropy decoder takes its faster path, which passes
+// over a bad Huffman code without a warning, only while enough bytes are
+// buffered; a band's decoder hands its data to the library in the same
+// pieces as the one decompressor does, so that each makes the same choices
+// and gives the same warnings.
+const off_t kOneDecompressorRead = 4096;
+
+// Where the one decompressor's piece that holds offset ends: after its
+// header, its pieces end at firstEnd and every read size beyond.
+off_t OneDecompressorPieceEnd(off_t firstEnd, off_t offset)
+{
+    if (offset < firstEnd)
+        return firstEnd;
+    return firstEnd + ((offset - firstEnd) / kOneDecompressorRead + 1) * kOneDecompressorRead;
+}
+
 // Where a band decoder's source takes its bytes: the file's header up to
 // headerEnd, then the file from resumeAt on.
 struct BandSource {
@@ -276,6 +293,7 @@ struct BandSource {
     off_t position; // of the next byte the file gives
     off_t headerEnd;
     off_t resumeAt;
+    off_t pieceEnd; // where the one decompressor's first piece after its header ends
     bool resumed;
     bool started;
     off_t heightAt; // kNone, or where the frame's height is rewritten
@@ -285,6 +303,8 @@ struct BandSource {
     bool afterFF;
     JOCTET *buffer;
     size_t bufferSize;
+    off_t heldAt; // the file offset of buffer[0]
+    size_t held, handed; // bytes read into the buffer, and handed to the library
 };
 
 void RewriteBytes(BandSource *source, size_t count)
@@ -325,31 +345,44 @@ void TermBandSource(j_decompress_ptr) {}
 boolean FillBandSource(j_decompress_ptr cinfo)
 {
     BandSource *source = (BandSource *)cinfo->src;
-    if (!source->resumed && source->position >= source->headerEnd) {
-        source->position = source->resumeAt + (source->position - source->headerEnd);
-        source->resumed = true;
+    if (source->handed == source->held) {
+        if (!source->resumed && source->position >= source->headerEnd) {
+            source->position = source->resumeAt + (source->position - source->headerEnd);
+            source->resumed = true;
+        }
+        size_t want = source->bufferSize;
+        if (!source->resumed && (off_t)want > source->headerEnd - source->position)
+            want = (size_t)(source->headerEnd - source->position);
+        const ssize_t got = pread(source->fd, source->buffer, want, source->position);
+        if (got <= 0) {
+            // As the library's own stdio source does.
+            if (!source->started)
+                ERREXIT(cinfo, JERR_INPUT_EMPTY);
+            WARNMS(cinfo, JWRN_JPEG_EOF);
+            source->buffer[0] = (JOCTET)0xFF;
+            source->buffer[1] = (JOCTET)JPEG_EOI;
+            source->held = source->handed = 0;
+            source->pub.next_input_byte = source->buffer;
+            source->pub.bytes_in_buffer = 2;
+            return TRUE;
+        }
+        RewriteBytes(source, (size_t)got);
+        source->heldAt = source->position;
+        source->held = (size_t)got;
+        source->handed = 0;
+        source->position += (off_t)got;
+        source->started = true;
     }
-    size_t want = source->bufferSize;
-    if (!source->resumed && (off_t)want > source->headerEnd - source->position)
-        want = (size_t)(source->headerEnd - source->position);
-    const ssize_t got = pread(source->fd, source->buffer, want, source->position);
-    size_t count;
-    if (got <= 0) {
-        // As the library's own stdio source does.
-        if (!source->started)
-            ERREXIT(cinfo, JERR_INPUT_EMPTY);
-        WARNMS(cinfo, JWRN_JPEG_EOF);
-        source->buffer[0] = (JOCTET)0xFF;
-        source->buffer[1] = (JOCTET)JPEG_EOI;
-        count = 2;
-    } else {
-        count = (size_t)got;
-        RewriteBytes(source, count);
-        source->position += (off_t)count;
+    size_t count = source->held - source->handed;
+    if (source->resumed) {
+        const off_t at = source->heldAt + (off_t)source->handed;
+        const off_t end = OneDecompressorPieceEnd(source->pieceEnd, at);
+        if ((off_t)count > end - at)
+            count = (size_t)(end - at);
     }
-    source->started = true;
-    source->pub.next_input_byte = source->buffer;
+    source->pub.next_input_byte = source->buffer + source->handed;
     source->pub.bytes_in_buffer = count;
+    source->handed += count;
     return TRUE;
 }
 
@@ -363,7 +396,8 @@ void SkipBandSource(j_decompress_ptr cinfo, long count)
         source->pub.bytes_in_buffer -= (size_t)count;
         return;
     }
-    source->position += count - (long)source->pub.bytes_in_buffer;
+    source->position = source->heldAt + (off_t)source->handed + (count - (long)source->pub.bytes_in_buffer);
+    source->held = source->handed = 0;
     source->pub.bytes_in_buffer = 0;
     source->afterFF = false;
 }
@@ -397,6 +431,7 @@ void SilentOutput(j_common_ptr) {}
 struct BandPicture {
     int fd;
     off_t dataStart;
+    off_t pieceEnd;
     off_t heightAt;
     off_t dataEnd;
     J_COLOR_SPACE colorSpace;
@@ -445,6 +480,9 @@ void SetUpSource(j_decompress_ptr cinfo, BandJob *job)
     source->pub.bytes_in_buffer = 0;
     source->fd = picture->fd;
     source->position = 0;
+    source->heldAt = 0;
+    source->held = source->handed = 0;
+    source->pieceEnd = picture->pieceEnd;
     source->started = false;
     source->afterFF = false;
     if (job->segment == 0) {
@@ -747,7 +785,7 @@ int JpegBandCount(const struct jpeg_decompress_struct *cinfo, uint64_t fileBytes
     return count;
 }
 
-int DecodeJpegBands(const struct jpeg_decompress_struct *cinfo, int fd, off_t dataStart,
+int DecodeJpegBands(const struct jpeg_decompress_struct *cinfo, int fd, off_t dataStart, off_t readEnd,
                     int bands, const JpegRowTarget &target)
 {
     if (!Divides(cinfo))
@@ -761,6 +799,7 @@ int DecodeJpegBands(const struct jpeg_decompress_struct *cinfo, int fd, off_t da
     BandPicture picture;
     picture.fd = fd;
     picture.dataStart = dataStart;
+    picture.pieceEnd = readEnd;
     picture.colorSpace = cinfo->out_color_space;
     picture.fileComponents = cinfo->num_components;
     picture.target = target;

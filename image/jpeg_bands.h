@@ -32,12 +32,13 @@ long JpegLibraryMemoryFor(const struct jpeg_decompress_struct *cinfo);
 int JpegBandCount(const struct jpeg_decompress_struct *cinfo, uint64_t fileBytes);
 
 // Decodes the picture whose header cinfo has read (and whose entropy-coded
-// data starts at dataStart in the file fd) in up to bands bands, each by a
-// decompressor of its own that reads the file through fd and prints nothing.
+// data starts at dataStart in the file fd, where cinfo's source has read up
+// to readEnd) in up to bands bands, each by a decompressor of its own that
+// reads the file through fd and prints nothing.
 // cinfo itself is not advanced. Returns the number of bands that filled the
 // rows, or 0 when a band met a warning or an error, or the picture does not
 // divide: the rows then hold nothing of use.
-int DecodeJpegBands(const struct jpeg_decompress_struct *cinfo, int fd, off_t dataStart,
+int DecodeJpegBands(const struct jpeg_decompress_struct *cinfo, int fd, off_t dataStart, off_t readEnd,
                     int bands, const JpegRowTarget &target);
 
 // ReadJpegFile with the band count given: 0 chooses as ReadJpegFile does, 1

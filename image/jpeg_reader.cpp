@@ -231,7 +231,8 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager,
                                           direct,
                                           cinfo->output_components == 4 && cinfo->saw_Adobe_marker,
                                           orientation};
-            const int used = DecodeJpegBands(cinfo, fileno(stream), dataStart, bandCount, target);
+            const int used = DecodeJpegBands(cinfo, fileno(stream), dataStart, ftello(stream), bandCount,
+                                             target);
             if (used > 0) {
                 jpeg_destroy_decompress(cinfo);
                 FillHeader(header, attrs, width, height, (ULONG)imageSize);

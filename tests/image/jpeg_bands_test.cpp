@@ -187,6 +187,9 @@ TEST(JpegBands, DamagedFilesGiveWhatOneDecompressorGives)
         {"bytes after the end marker", inserted(plainBytes, plainBytes.size(), {9, 9, 9}), false},
         {"a data byte changed", changed(plainBytes, plainBytes.size() * 2 / 3, 0x5A), false},
         {"a data byte changed, with restarts", changed(restartBytes, middle + 40, 0x5A), false},
+        // A bad Huffman code where a decoder with more bytes buffered than the
+        // one decompressor takes the faster path, which passes it over silently.
+        {"a bad Huffman code near a read's end", ReadWholeFile(PELMARK_TEST_CASES_DIR "/bands-lose-a-warning.jpg"), true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,7 +199,7 @@ TEST(JpegBands, DamagedFilesGiveWhatOneDecompressorGives)
         if (c.warns) {
             EXPECT_NE(one.messages, "");
         }
-        for (int bands : {2, 4, 9}) {
+        for (int bands : {2, 3, 4, 8, 9}) {
             SCOPED_TRACE(testing::Message() << bands << " bands");
             Decoded banded;
             DecodeWith(path, bands, banded);
