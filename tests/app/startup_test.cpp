@@ -97,16 +97,20 @@ TEST_F(ViewerRun, StretchesNonSquarePixelsOfABmp)
 
 TEST_F(ViewerRun, RegionOptionSizesTheClientAndShowsThatRectangle)
 {
-    const std::string bmp = WriteBmp("run_region.bmp", 64, 40);
-    RunViewer(display, {"-r8_4_20_10", bmp}, [&]() {
-        ExpectRegion(8, 4, 20, 10);
-        EXPECT_RECT_EQ(ExpectedFrameRect(20, 10), display.WindowRect(Frame()));
-        EXPECT_EQ(viewerApp.document.displayWidth, 64);
-        for (LONG y : {0L, 5L, 9L})
-            for (LONG x : {0L, 11L, 19L})
-                EXPECT_EQ(display.ScreenPixel(x, y), PatternColour(8 + x, 4 + y))
-                    << x << ", " << y;
-    });
+    // The bitmap of the larger picture keeps the reader's rows as they came.
+    for (LONG width : {64L, 600L}) {
+        SCOPED_TRACE(width);
+        const std::string bmp = WriteBmp("run_region.bmp", width, 40);
+        RunViewer(display, {"-r8_4_20_10", bmp}, [&]() {
+            ExpectRegion(8, 4, 20, 10);
+            EXPECT_RECT_EQ(ExpectedFrameRect(20, 10), display.WindowRect(Frame()));
+            EXPECT_EQ(viewerApp.document.displayWidth, width);
+            for (LONG y : {0L, 5L, 9L})
+                for (LONG x : {0L, 11L, 19L})
+                    EXPECT_EQ(display.ScreenPixel(x, y), PatternColour(8 + x, 4 + y))
+                        << x << ", " << y;
+        });
+    }
 }
 
 TEST_F(ViewerRun, RegionReachingPastThePictureKeepsItsSize)

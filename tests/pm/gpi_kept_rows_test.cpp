@@ -164,22 +164,25 @@ TEST_P(KeptRowsTest, TheBitmapShowsTheRowsAsTheyWereSet)
     EXPECT_EQ(bitmap.Query(c.height, 24), AsRows(shown, c.width, c.height, 24));
     EXPECT_EQ(bitmap.Query(c.height, 32), AsRows(shown, c.width, c.height, 32));
 
-    for (LONG rop : {ROP_SRCCOPY, ROP_NOTSRCCOPY}) {
-        SCOPED_TRACE(rop);
-        const LONG cx = c.width + 9, cy = 30;
-        MemoryBitmap target{ULONG(cx), ULONG(cy)};
-        // Target (0, 0) reads source (-5, height - 20).
-        const POINTL points[3] = {{0, 0}, {cx, cy}, {-5, c.height - 20}};
-        ASSERT_EQ(GpiBitBlt(target.Ps(), bitmap.Ps(), 3, points, rop, BBO_IGNORE), GPI_OK);
-        std::vector<uint32_t> expected;
-        for (LONG y = 0; y < cy; ++y)
-            for (LONG x = 0; x < cx; ++x) {
-                const LONG sx = x - 5, sy = y + c.height - 20;
-                const bool inside = sx >= 0 && sx < c.width && sy >= 0 && sy < c.height;
-                const uint32_t p = inside ? shown[size_t(sy) * size_t(c.width) + size_t(sx)] : U;
-                expected.push_back(rop == ROP_NOTSRCCOPY ? ~p & 0x00FFFFFF : p);
-            }
-        EXPECT_EQ(target.Pixels(), expected);
+    // Target (0, 0) reads source (left, height - 20): from left of the
+    // picture, or from a column inside it.
+    for (LONG left : {-5, 7}) {
+        for (LONG rop : {ROP_SRCCOPY, ROP_NOTSRCCOPY}) {
+            SCOPED_TRACE(testing::Message() << "rop " << rop << " from column " << left);
+            const LONG cx = c.width + 9, cy = 30;
+            MemoryBitmap target{ULONG(cx), ULONG(cy)};
+            const POINTL points[3] = {{0, 0}, {cx, cy}, {left, c.height - 20}};
+            ASSERT_EQ(GpiBitBlt(target.Ps(), bitmap.Ps(), 3, points, rop, BBO_IGNORE), GPI_OK);
+            std::vector<uint32_t> expected;
+            for (LONG y = 0; y < cy; ++y)
+                for (LONG x = 0; x < cx; ++x) {
+                    const LONG sx = x + left, sy = y + c.height - 20;
+                    const bool inside = sx >= 0 && sx < c.width && sy >= 0 && sy < c.height;
+                    const uint32_t p = inside ? shown[size_t(sy) * size_t(c.width) + size_t(sx)] : U;
+                    expected.push_back(rop == ROP_NOTSRCCOPY ? ~p & 0x00FFFFFF : p);
+                }
+            EXPECT_EQ(target.Pixels(), expected);
+        }
     }
     EXPECT_EQ(bitmap.Keeps(), c.kept);
 
