@@ -3,6 +3,7 @@
 #include "window_core_support.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -467,4 +468,68 @@ TEST_F(WindowCoreTest, LosingTheKeyboardShowsTheTitleInactiveUntilClickedAgain)
     EXPECT_EQ(WinQueryActiveWindow(HWND_DESKTOP), frame);
     EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), client);
     EXPECT_EQ(display.ScreenPixel(100, titleY), active);
+}
+
+// The text and its terminator fit the caller's buffer: a text one shorter
+// than the buffer is whole, a longer one is cut to leave the terminator its
+// place, and nothing past the buffer's end is written.
+TEST_F(WindowCoreTest, WindowTextAndItsTerminatorStayInsideTheCallersBuffer)
+{
+    CreateFrame(60, 40);
+    ASSERT_TRUE(WinSetWindowText(frame, "Picture"));
+    struct Case {
+        LONG size;
+        LONG length;
+        const char *text;
+    };
+    for (const Case &c : {Case{0, 0, nullptr}, Case{1, 0, ""}, Case{2, 1, "P"}, Case{7, 6, "Pictur"},
+                          Case{8, 7, "Picture"}, Case{20, 7, "Picture"}}) {
+        SCOPED_TRACE(c.size);
+        char buffer[24];
+        std::memset(buffer, '#', sizeof buffer);
+        EXPECT_EQ(WinQueryWindowText(frame, c.size, buffer), c.length);
+        if (c.text != nullptr) {
+            EXPECT_STREQ(buffer, c.text);
+        }
+        for (size_t at = size_t(c.length) + (c.text != nullptr); at < sizeof buffer; ++at)
+            ASSERT_EQ(buffer[at], '#') << "byte " << at;
+    }
+    EXPECT_EQ(WinQueryWindowTextLength(frame), 7);
+}
+
+// Eight bytes of window words: values that lie inside them are kept; an
+// index whose value would reach past their end, or lies before them, reads
+// as 0 and writes nothing.
+TEST_F(WindowCoreTest, WindowWordsHoldWhatLiesInsideThemAndNothingPastTheirEnd)
+{
+    ASSERT_TRUE(WinRegisterClass(hab, "Worded", WinDefWindowProc, 0, 8));
+    HWND w = WinCreateWindow(HWND_DESKTOP, "Worded", nullptr, 0, 0, 0, 5, 5, 0, HWND_TOP, 1, nullptr, nullptr);
+    ASSERT_NE(w, 0u);
+    EXPECT_EQ(WinQueryWindowULong(w, 4), 0u);
+    // Every byte marked, so that a read reaching past the end shows some of them.
+    ASSERT_TRUE(WinSetWindowULong(w, 0, 0x44332211));
+    ASSERT_TRUE(WinSetWindowULong(w, 4, 0x88776655));
+    struct Case {
+        LONG index;
+        ULONG ulong;
+        USHORT ushort;
+        bool holdsPointer;
+    };
+    for (const Case &c : {Case{0, 0x44332211, 0x2211, true}, Case{4, 0x88776655, 0x6655, false},
+                          Case{5, 0, 0x7766, false}, Case{6, 0, 0x8877, false}, Case{7, 0, 0, false},
+                          Case{8, 0, 0, false}, Case{-4, 0, 0, false}}) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(WinQueryWindowULong(w, c.index), c.ulong);
+        EXPECT_EQ(WinQueryWindowUShort(w, c.index), c.ushort);
+        EXPECT_EQ(WinSetWindowULong(w, c.index, 0x01020304), c.ulong != 0);
+        EXPECT_EQ(WinQueryWindowPtr(w, c.index) != nullptr, c.holdsPointer);
+        ASSERT_TRUE(WinSetWindowULong(w, 0, 0x44332211));
+        ASSERT_TRUE(WinSetWindowULong(w, 4, 0x88776655));
+    }
+    int mark = 0;
+    EXPECT_FALSE(WinSetWindowPtr(w, 1, &mark));
+    EXPECT_EQ(WinQueryWindowULong(w, 4), 0x88776655u);
+    EXPECT_TRUE(WinSetWindowPtr(w, 0, &mark));
+    EXPECT_EQ(WinQueryWindowPtr(w, 0), &mark);
+    EXPECT_TRUE(WinDestroyWindow(w));
 }
