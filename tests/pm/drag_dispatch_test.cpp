@@ -120,6 +120,30 @@ TEST_F(DragTest, DropsOnTheClientsEdgeRowsAndColumnsReachIt)
     }
 }
 
+// A disabled window, or one inside a disabled frame, is never asked: the
+// drag over it is refused and a drop there is no drop, until it is enabled.
+TEST_F(DragTest, DisabledWindowsAreNeitherAskedNorDroppedOn)
+{
+    for (const HWND disabled : {client, frame}) {
+        SCOPED_TRACE(disabled == client ? "client" : "frame");
+        messages.clear();
+        WinEnableWindow(disabled, FALSE);
+        EXPECT_EQ(SHORT1FROMMR(display.DragOverFiles({"/x.bmp"}, DO_MOVE, 50, 50)), DOR_NODROP);
+        EXPECT_EQ(display.Drop(50, 50), MRESULT(0));
+        EXPECT_EQ(Count(DM_DRAGOVER) + Count(DM_DROP), 0);
+
+        // Dragged over nothing of ours, then dropped on the window.
+        display.DragOverFiles({"/x.bmp"}, DO_MOVE, 800, 600);
+        EXPECT_EQ(display.Drop(50, 50), MRESULT(0));
+        EXPECT_EQ(Count(DM_DRAGOVER) + Count(DM_DROP), 0);
+
+        WinEnableWindow(disabled, TRUE);
+        EXPECT_EQ(SHORT1FROMMR(display.DragOverFiles({"/x.bmp"}, DO_MOVE, 50, 50)), DOR_DROP);
+        EXPECT_NE(display.Drop(50, 50), MRESULT(0));
+        EXPECT_EQ(Count(DM_DROP), 1);
+    }
+}
+
 TEST(DragOperation, KeysHeldOutweighTheSourcesProposal)
 {
     struct Case {
