@@ -8,7 +8,10 @@ ensure_packages "${build_packages[@]}" libgtest-dev libjpeg-turbo-progs \
     desktop-file-utils libglib2.0-bin man-db groff-base valgrind "${virtual_screen_packages[@]}" "${desktop_packages[@]}"
 
 jobs=$(nproc)
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DPELMARK_WERROR=ON >/dev/null
+# The test trees map picture blocks as the program does, each followed by a
+# page that faults, so that an overrun past one stops there.
+blocks="-DPM_BLOCKS_FROM_HEAP=OFF -DPM_BLOCK_GUARD_PAGES=ON"
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DPELMARK_WERROR=ON $blocks >/dev/null
 cmake --build build/test -j"$jobs"
 ctest --test-dir build/test --output-on-failure -j"$jobs"
 
@@ -22,7 +25,7 @@ cmake --build build/test-release -j"$jobs"
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan_suppressions.txt:print_suppressions=0"
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DPELMARK_WERROR=ON \
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DPELMARK_WERROR=ON $blocks \
     -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build build/sanitize -j"$jobs"

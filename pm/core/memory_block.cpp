@@ -93,6 +93,14 @@ constexpr size_t kSharedFrom = size_t(64) << 10;
 // rows rarely meet in one; the files stay few enough to spare descriptors.
 constexpr size_t kMostSegments = 128;
 
+#ifdef PM_BLOCK_GUARD_PAGES
+// Each block and view is followed by a page no access, so that an overrun
+// faults rather than reach whatever mapping the kernel placed next.
+constexpr size_t kGuard = kPage;
+#else
+constexpr size_t kGuard = 0;
+#endif
+
 size_t RoundUp(size_t bytes, size_t unit) { return (bytes + unit - 1) / unit * unit; }
 
 size_t SegmentBytes(size_t length)
@@ -127,13 +135,17 @@ void *AnonymousBlock(size_t bytes)
 {
     const size_t length = RoundUp(bytes, kPage);
     const size_t alignment = AlignmentFor(length);
-    void *block = MapAligned(length, alignment, 0, PROT_READ | PROT_WRITE, 0);
+    void *block = MapAligned(length + kGuard, alignment, 0, PROT_READ | PROT_WRITE, 0);
     if (block == nullptr)
         return nullptr;
+    if (kGuard != 0 && mprotect(static_cast<char *>(block) + length, kGuard, PROT_NONE) != 0) {
+        munmap(block, length + kGuard);
+        return nullptr;
+    }
     if (alignment == kHugePage)
         madvise(block, length, MADV_HUGEPAGE);
     if (!Record(block, Block{bytes, length, 0, {}})) {
-        munmap(block, length);
+        munmap(block, length + kGuard);
         return nullptr;
     }
     return block;
@@ -152,7 +164,7 @@ void *SharedBlock(size_t bytes)
     Block entry{bytes, RoundUp(bytes, kPage), 0, {}};
     entry.segment = SegmentBytes(entry.length);
     const size_t count = (entry.length + entry.segment - 1) / entry.segment;
-    void *block = MapAligned(entry.length, AlignmentFor(entry.length), 0, PROT_NONE, MAP_NORESERVE);
+    void *block = MapAligned(entry.length + kGuard, AlignmentFor(entry.length), 0, PROT_NONE, MAP_NORESERVE);
     if (block == nullptr)
         return nullptr;
     bool mapped = true;
@@ -174,7 +186,7 @@ void *SharedBlock(size_t bytes)
     }
     if (!mapped || entry.files.size() != count || !Record(block, entry)) {
         CloseFiles(entry.files);
-        munmap(block, entry.length);
+        munmap(block, entry.length + kGuard);
         return AnonymousBlock(bytes);
     }
     return block;
@@ -196,7 +208,7 @@ bool ViewSharedBlock(uintptr_t base, Block &block, uintptr_t at, size_t bytes, P
     // An empty view at the block's end would reach past it.
     if (from + length > block.length)
         return false;
-    void *mapping = MapAligned(length, AlignmentFor(length), at, PROT_NONE, MAP_NORESERVE);
+    void *mapping = MapAligned(length + kGuard, AlignmentFor(length), at, PROT_NONE, MAP_NORESERVE);
     if (mapping == nullptr)
         return false;
     const size_t segment = block.segment;
@@ -206,7 +218,7 @@ bool ViewSharedBlock(uintptr_t base, Block &block, uintptr_t at, size_t bytes, P
         if (mremap(reinterpret_cast<void *>(base + start), end - start, end - start,
                    MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP,
                    static_cast<char *>(mapping) + (start - from)) == MAP_FAILED) {
-            munmap(mapping, length);
+            munmap(mapping, length + kGuard);
             return false;
         }
     }
@@ -214,7 +226,7 @@ bool ViewSharedBlock(uintptr_t base, Block &block, uintptr_t at, size_t bytes, P
         const size_t start = i * segment;
         if (mmap(reinterpret_cast<void *>(base + start), std::min(segment, block.length - start),
                  PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, block.files[i], 0) == MAP_FAILED) {
-            munmap(mapping, length);
+            munmap(mapping, length + kGuard);
             return false;
         }
     }
@@ -225,12 +237,12 @@ bool ViewSharedBlock(uintptr_t base, Block &block, uintptr_t at, size_t bytes, P
     CloseFiles(block.files);
     block.files.clear();
     if (!sealed) {
-        munmap(mapping, length);
+        munmap(mapping, length + kGuard);
         return false;
     }
     view.data = static_cast<const unsigned char *>(mapping);
     view.mapping = mapping;
-    view.length = length;
+    view.length = length + kGuard;
     return true;
 }
 
@@ -280,7 +292,7 @@ void PmFreeBlock(PVOID block)
             const size_t length = found->second.length;
             CloseFiles(found->second.files);
             Blocks().erase(found);
-            munmap(block, length);
+            munmap(block, length + kGuard);
             return;
 #endif
         }
@@ -294,6 +306,15 @@ bool PmBlocksAreFreshPages()
     return false;
 #else
     return true;
+#endif
+}
+
+bool PmBlocksEndAtGuardPages()
+{
+#if defined(PM_BLOCK_GUARD_PAGES) && !defined(PM_BLOCKS_FROM_HEAP)
+    return true;
+#else
+    return false;
 #endif
 }
 

@@ -16,6 +16,10 @@ constexpr size_t kPmBlockSegment = size_t(4) << 20;
 // rather than fresh pages.
 bool PmBlocksAreFreshPages();
 
+// True where each block of a page or more and each view is followed by a page
+// that faults when touched.
+bool PmBlocksEndAtGuardPages();
+
 // A block only the layer uses, never handed to another mapping: fresh
 // anonymous pages where it is large. PmFreeBlock releases it.
 void *PmAllocatePrivateBlock(size_t bytes);
