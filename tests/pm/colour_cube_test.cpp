@@ -59,10 +59,16 @@ TEST_P(ColourCubeTest, FlatAreasKeepTheirMeanFromTheNeighbouringLevels)
                     sum[c] += Channel(shown, c);
                 }
             }
-        // 64 points mix two levels in steps of 1/64 of their gap, and the levels are whole numbers.
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(sum[c] / 64, Channel(rgb, c), 255.0 / (levels[c] - 1) / 128 + 0.5)
-                << "channel " << c << " of " << std::hex << rgb;
+        // 64 points mix the two levels around the value in steps of 1/64 of
+        // their gap: the mean is the nearest such step. Above the second
+        // highest level those are the top two, up to white itself.
+        for (int c = 0; c < 3; ++c) {
+            int below = 0;
+            while (below + 2 < levels[c] && int(ColourCube::LevelValue(below + 1, levels[c])) <= Channel(rgb, c))
+                ++below;
+            const double gap = ColourCube::LevelValue(below + 1, levels[c]) - ColourCube::LevelValue(below, levels[c]);
+            EXPECT_NEAR(sum[c] / 64, Channel(rgb, c), gap / 128) << "channel " << c << " of " << std::hex << rgb;
+        }
     }
 }
 
