@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,33 @@ TEST_F(ViewerWindow, SizeFrameToClientKeepsRealSizesExactlyAndClampsOnlyTheRight
         viewerApp.SizeFrameToClient(frame, s.cx, s.cy);
         EXPECT_RECT_EQ(ExpectedFrameRect(s.cx, s.cy), display.WindowRect(frame));
     }
+}
+
+// A frame with a border reaches below and left of the desktop's origin, so
+// that its client sits at the origin; its height and width run between both
+// edges of the calculated rectangle.
+TEST_F(ViewerWindow, SizeFrameToClientPutsTheClientOfABorderedFrameAtTheOrigin)
+{
+    Start(nullptr);
+    display.RunUntilIdle();
+    ULONG flags = FCF_TITLEBAR | FCF_SIZEBORDER;
+    const HWND frame = WinCreateStdWindow(HWND_DESKTOP, 0, &flags, nullptr, "Bordered", 0, 0, 1, nullptr);
+    ASSERT_NE(frame, NULLHANDLE);
+    RECTL around{0, 0, 0, 0};
+    WinCalcFrameRect(frame, &around, FALSE);
+    const LONG b = -around.yBottom;
+    ASSERT_GT(b, 0);
+    struct {
+        LONG cx, cy;
+    } sizes[] = {{100, 50}, {2000, 100}, {100, 2000}};
+    for (const auto &s : sizes) {
+        SCOPED_TRACE(testing::Message() << s.cx << " x " << s.cy);
+        viewerApp.SizeFrameToClient(frame, s.cx, s.cy);
+        const RECTL expected{-b, -b, std::min<LONG>(s.cx + b, 1024),
+                             std::min<LONG>(s.cy + TitleBarHeight() + b, 768)};
+        EXPECT_RECT_EQ(expected, display.WindowRect(frame));
+    }
+    WinDestroyWindow(frame);
 }
 
 TEST_F(ViewerWindow, SizeFrameToClientKeepsAFrameAroundNoPictureAsWideAsItsTitle)
