@@ -73,10 +73,44 @@ void Differ(const char *what)
     abort();
 }
 
+// Pictures larger than this are left out: a few bytes can claim millions of
+// pixels, and decoding their empty rows twice would take the fuzzer's time
+// from everything else. Bands divide small pictures by the same rules.
+const uint64_t kMostPixels = uint64_t(1) << 18;
+
+// The pixels that the first frame header declares, walking the marker
+// segments before it; 0 where none is found.
+uint64_t DeclaredPixels(const uint8_t *data, size_t size)
+{
+    size_t at = 2;
+    while (at + 4 <= size) {
+        if (data[at] != 0xFF || data[at + 1] == 0xFF) {
+            at++;
+            continue;
+        }
+        const uint8_t code = data[at + 1];
+        if (code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC) {
+            if (at + 9 > size)
+                return 0;
+            const uint64_t height = (uint64_t)(data[at + 5] << 8 | data[at + 6]);
+            const uint64_t width = (uint64_t)(data[at + 7] << 8 | data[at + 8]);
+            return width * height;
+        }
+        if (code == 0xD8 || code == 0x01 || (code >= 0xD0 && code <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        at += 2 + (size_t)(data[at + 2] << 8 | data[at + 3]);
+    }
+    return 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    if (DeclaredPixels(data, size) > kMostPixels)
+        return 0;
     const char *path = MemoryFileWith(data, size);
     const int bands = 2 + (int)(size % 7);
     Decoded one, banded;
