@@ -533,3 +533,32 @@ TEST_F(WindowCoreTest, WindowWordsHoldWhatLiesInsideThemAndNothingPastTheirEnd)
     EXPECT_EQ(WinQueryWindowPtr(w, 0), &mark);
     EXPECT_TRUE(WinDestroyWindow(w));
 }
+
+// Destroying a window takes the focus from it and from every window inside
+// it, however deep; the focus elsewhere stays where it is.
+TEST_F(WindowCoreTest, DestroyingAWindowTakesTheFocusFromItAndEveryWindowInsideIt)
+{
+    CreateFrame(60, 40);
+    struct Case {
+        const char *focused;
+        int depth;  // below the destroyed window; -1 for the client, outside it
+        bool keeps;
+    };
+    for (const Case &c : {Case{"the window", 0, false}, Case{"its child", 1, false},
+                          Case{"its grandchild", 2, false}, Case{"the client", -1, true}}) {
+        SCOPED_TRACE(c.focused);
+        HWND chain[3];
+        HWND parent = client;
+        for (HWND &w : chain) {
+            w = WinCreateWindow(parent, "Recording", nullptr, WS_VISIBLE, 0, 0, 5, 5, parent, HWND_TOP, 7, nullptr,
+                                nullptr);
+            ASSERT_NE(w, 0u);
+            parent = w;
+        }
+        const HWND focused = c.depth < 0 ? client : chain[c.depth];
+        ASSERT_TRUE(WinSetFocus(HWND_DESKTOP, focused));
+        ASSERT_EQ(WinQueryFocus(HWND_DESKTOP), focused);
+        EXPECT_TRUE(WinDestroyWindow(chain[0]));
+        EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), c.keeps ? focused : 0u);
+    }
+}
