@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -245,8 +246,11 @@ VirtualScreen::VirtualScreen(const Desktop &desktop) : desktop_(desktop)
     display_ = XOpenDisplay(name_.c_str());
     if (!display_)
         return;
+    // Xwayland without a pointer of the compositor's (weston's headless one has
+    // none) dies when the pointer is warped.
     const Monitor &first = desktop_.monitors.front();
-    MovePointer(first.x + first.width / 2, first.y + first.height / 2);
+    if (desktop_.server != Server::Weston)
+        MovePointer(first.x + first.width / 2, first.y + first.height / 2);
     if ((desktop_.server == Server::XorgRandr && !NameMonitors()) || !StartWindowManager() || !StartPanel()) {
         XCloseDisplay(display_);
         display_ = nullptr;
@@ -258,6 +262,11 @@ bool VirtualScreen::StartServer()
     int fds[2];
     if (pipe(fds) != 0)
         return false;
+    if (desktop_.server == Server::Weston) {
+        close(fds[0]);
+        close(fds[1]);
+        return StartWeston();
+    }
     if (desktop_.server == Server::Xvfb) {
         const Monitor &m = desktop_.monitors.front();
         std::vector<std::string> argv{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
@@ -280,6 +289,28 @@ bool VirtualScreen::StartServer()
     name_ = ReadDisplayName(fds[0]);
     close(fds[0]);
     return !name_.empty();
+}
+
+// Weston starts Xwayland once an X client connects, on a display it names in
+// its log.
+bool VirtualScreen::StartWeston()
+{
+    const std::string runtime = home_ + "/runtime", log = home_ + "/weston.log";
+    if (mkdir(runtime.c_str(), 0700) != 0)
+        return false;
+    const Monitor &m = desktop_.monitors.front();
+    server_ = Spawn({"weston", "--backend=headless-backend.so", "--xwayland", "--no-config", "--socket=x11-tests",
+                     "--width=" + std::to_string(m.width), "--height=" + std::to_string(m.height), "--log=" + log},
+                    {"XDG_RUNTIME_DIR=" + runtime, "HOME=" + home_});
+    const std::string listening = "xserver listening on display ";
+    return WaitFor([&] {
+        const std::string text = ReadFile(log);
+        const size_t at = text.find(listening);
+        if (at == std::string::npos || text.find('\n', at) == std::string::npos)
+            return false;
+        name_ = text.substr(at + listening.size(), text.find('\n', at) - at - listening.size());
+        return true;
+    });
 }
 
 // Names the monitors through RandR: the first takes the screen's one output
@@ -320,6 +351,8 @@ bool VirtualScreen::StartWindowManager()
 {
     if (!desktop_.windowManager)
         return true;
+    if (desktop_.server == Server::Weston)
+        return WaitFor([&] { return SupportingWindow(display_) != None; });
     const std::string wm = desktop_.windowManager;
     const std::string ready = home_ + "/ready";
     std::vector<std::string> argv{wm};

@@ -30,6 +30,7 @@ enum class Server {
     Xvfb,           // one screen of the first monitor's size
     XorgXinerama,   // Xorg's dummy driver: one screen per monitor, joined by Xinerama (RandR off)
     XorgRandr,      // Xorg's dummy driver: one screen around the monitors, named as RandR monitors
+    Weston,         // weston's headless compositor and its rootless Xwayland, weston's own window manager
 };
 
 struct Monitor {
@@ -41,7 +42,7 @@ struct Desktop {
     Server server;
     int depth;
     std::vector<Monitor> monitors;
-    const char *windowManager;      // "openbox", "icewm", "i3", or nullptr for none
+    const char *windowManager;      // "openbox", "icewm", "i3", "weston" (with its server), or nullptr
     // A panel with a strut along the first monitor's bottom, or 0: i3's own bar
     // under i3, tint2 under another window manager; without one (where tint2
     // waits for one) a bare dock window.
@@ -78,6 +79,7 @@ public:
 
 private:
     bool StartServer();
+    bool StartWeston();
     bool NameMonitors();
     bool StartWindowManager();
     bool StartPanel();

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace x11test;
 
@@ -218,6 +219,116 @@ TEST_P(X11Viewer, ShowsThePictureOrItsRegionAtTheLowerLeft)
         TypeKey(dpy_, XK_Return);
         EXPECT_EQ(viewer.WaitForExit(), 0);
     }
+}
+
+// What the root's children went through, as a connection of its own that
+// watches the root saw it: where each was placed while on the root, and when
+// a window manager took it or it was mapped there.
+class RootWatch {
+public:
+    explicit RootWatch(const std::string &displayName) : dpy_(XOpenDisplay(displayName.c_str()))
+    {
+        if (!dpy_)
+            return;
+        XSelectInput(dpy_, DefaultRootWindow(dpy_), SubstructureNotifyMask);
+        XSync(dpy_, False);
+    }
+    ~RootWatch()
+    {
+        if (dpy_)
+            XCloseDisplay(dpy_);
+    }
+    RootWatch(const RootWatch &) = delete;
+    RootWatch &operator=(const RootWatch &) = delete;
+
+    struct Seen {
+        Box placed;        // the last place and size on the root before it appeared
+        int appeared = 0;  // maps on the root, or moves into another window
+        int unmapped = 0;
+    };
+    Seen Of(Window w)
+    {
+        Seen seen;
+        while (dpy_ && XPending(dpy_)) {
+            XEvent e;
+            XNextEvent(dpy_, &e);
+            events_.push_back(e);
+        }
+        for (const XEvent &e : events_) {
+            if (e.type == CreateNotify && e.xcreatewindow.window == w && !seen.appeared)
+                seen.placed = Box{e.xcreatewindow.x, e.xcreatewindow.y, e.xcreatewindow.width, e.xcreatewindow.height};
+            else if (e.type == ConfigureNotify && e.xconfigure.window == w && !seen.appeared)
+                seen.placed = Box{e.xconfigure.x, e.xconfigure.y, e.xconfigure.width, e.xconfigure.height};
+            else if ((e.type == MapNotify && e.xmap.window == w) ||
+                     (e.type == ReparentNotify && e.xreparent.window == w &&
+                      e.xreparent.parent != DefaultRootWindow(dpy_)))
+                ++seen.appeared;
+            else if (e.type == UnmapNotify && e.xunmap.window == w)
+                ++seen.unmapped;
+        }
+        return seen;
+    }
+
+private:
+    Display *dpy_;
+    std::vector<XEvent> events_;
+};
+
+// The frame appears once, with the size and at the place that the first
+// paint gives it: never at its start-up size first, and window managers that
+// place a window only as they take it on find it there.
+TEST_P(X11Viewer, AppearsOnceAtTheSizeAndPlaceOfItsFirstPaint)
+{
+    RootWatch watch(screen_->Name());
+    const Picture picture = MakePicture(170, 110, 14);
+    Viewer viewer(*screen_, {Fixture("first.bmp", picture)});
+    Window frame = WaitForFrame(viewer);
+    ASSERT_NE(frame, None);
+    const Box b = RootBox(dpy_, frame), area = screen_->WorkArea();
+    const RootWatch::Seen seen = watch.Of(frame);
+    EXPECT_EQ(seen.appeared, 1);
+    EXPECT_EQ(seen.unmapped, 0);
+    EXPECT_EQ(seen.placed.width, b.width);
+    EXPECT_EQ(seen.placed.height, b.height);
+    EXPECT_EQ(seen.placed.x, area.x);
+    EXPECT_EQ(seen.placed.y + seen.placed.height, area.y + area.height);
+    TypeKey(dpy_, XK_Return);
+    EXPECT_EQ(viewer.WaitForExit(), 0);
+}
+
+// Weston's rootless Xwayland places a window only as it takes it on, where the
+// server last said the window was, and moves it no more. Its root shows no
+// picture and its headless compositor has no pointer to warp or click with,
+// so this desktop takes no part in the tests above.
+TEST(X11Weston, TheFrameIsMappedOnceAtTheSizeAndPlaceOfItsFirstPaint)
+{
+    VirtualScreen screen(Desktop{"Weston", Server::Weston, 24, {{0, 0, 1024, 768}}, "weston", 0});
+    ASSERT_TRUE(screen.Ready()) << "weston with Xwayland did not start";
+    Display *dpy = screen.display();
+    RootWatch watch(screen.Name());
+    TempDir dir;
+    const std::string path = dir.Path() + "/first.bmp";
+    ASSERT_TRUE(WriteBmp(path, MakePicture(170, 110, 14)));
+    Viewer viewer(screen, {path});
+    Window frame = WaitForWindowOf(
+        dpy, viewer.Pid(), [&](Window w) { return StringProperty(dpy, w, "_NET_WM_NAME") == kTitle; });
+    ASSERT_NE(frame, None);
+    const RootWatch::Seen seen = watch.Of(frame);
+    EXPECT_EQ(seen.appeared, 1);
+    EXPECT_EQ(seen.unmapped, 0);
+    EXPECT_EQ(seen.placed.width, 170);
+    EXPECT_EQ(seen.placed.height, 110 + kTitleRow);
+    EXPECT_EQ(seen.placed.x, 0);
+    EXPECT_EQ(seen.placed.y + seen.placed.height, 768);
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = frame;
+    close.xclient.message_type = AtomNamed(dpy, "WM_PROTOCOLS");
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(AtomNamed(dpy, "WM_DELETE_WINDOW"));
+    XSendEvent(dpy, frame, False, NoEventMask, &close);
+    XSync(dpy, False);
+    EXPECT_EQ(viewer.WaitForExit(), 0);
 }
 
 // Larger than any monitor: the frame fills the usable area of the one under

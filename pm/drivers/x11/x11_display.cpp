@@ -34,6 +34,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Xlib's converters between text encodings, which it exports but declares in
@@ -59,6 +60,8 @@ struct XWin {
     int rootX = 0, rootY = 0;  // the top-left corner on the root, as last asked for or seen
     unsigned long placedSerial = 0;   // moves reported before this request are stale
     bool shown = false;
+    bool mapDue = false;   // shown by the layer, and mapped at its first present
+    bool mapped = false;   // asked to be
     bool viewable = false;
     bool reparented = false;   // into a window manager's frame
     bool wantFocus = false;
@@ -950,17 +953,52 @@ void DestroyWindow(void *window)
     delete w;
 }
 
+// Asks for the window's place and size as the layer knows them. A window not
+// mapped is placed by the server itself, past the window manager: some (weston's)
+// keep a withdrawn window's place to themselves when asked to move it, and take
+// the one the server last reported when it is mapped.
+void Place(XWin *w)
+{
+    w->rootX = XLeft(w);
+    w->rootY = XTop(w);
+    w->placedSerial = NextRequest(x.dpy);
+    SetSizeHints(w);
+    const bool direct = !w->mapped && w->info.kind != PmWindowPopup;
+    XSetWindowAttributes attributes{};
+    if (direct) {
+        attributes.override_redirect = True;
+        XChangeWindowAttributes(x.dpy, w->xid, CWOverrideRedirect, &attributes);
+    }
+    XMoveResizeWindow(x.dpy, w->xid, XLeft(w), XTop(w), unsigned(w->Width()), unsigned(w->Height()));
+    if (direct) {
+        attributes.override_redirect = False;
+        XChangeWindowAttributes(x.dpy, w->xid, CWOverrideRedirect, &attributes);
+    }
+}
+
 void SetWindowRect(void *window, const RECTL *rect)
 {
     auto *w = static_cast<XWin *>(window);
     if (!Usable())
         return;
     w->rect = *rect;
-    w->rootX = XLeft(w);
-    w->rootY = XTop(w);
-    w->placedSerial = NextRequest(x.dpy);
+    Place(w);
+}
+
+// Maps a window the layer has shown, once it has painted it: the frame sized
+// and placed by its first paint appears there at once, and window managers
+// that place a window only as it is mapped (weston's) place it there. The
+// place asked for again, right behind, is for those that place a window as
+// they take it on by rules of their own, and move it as asked afterwards (i3).
+void MapIfDue(XWin *w)
+{
+    if (!std::exchange(w->mapDue, false))
+        return;
     SetSizeHints(w);
-    XMoveResizeWindow(x.dpy, w->xid, XLeft(w), XTop(w), unsigned(w->Width()), unsigned(w->Height()));
+    XMapWindow(x.dpy, w->xid);
+    w->mapped = true;
+    if (w->info.kind != PmWindowPopup)
+        Place(w);
 }
 
 void ShowWindow(void *window, bool show)
@@ -973,10 +1011,12 @@ void ShowWindow(void *window, bool show)
         // A window shown takes the focus, as window managers give it; the core may
         // have activated it before it existed here.
         w->wantFocus = w->info.kind != PmWindowPopup;
-        SetSizeHints(w);
-        XMapWindow(x.dpy, w->xid);
+        w->mapDue = true;
     } else {
         w->wantFocus = false;
+        if (std::exchange(w->mapDue, false))
+            return;
+        w->mapped = false;
         if (w->info.kind == PmWindowPopup)
             XUnmapWindow(x.dpy, w->xid);
         else
@@ -989,7 +1029,10 @@ void RaiseWindow(void *window, bool activate)
     auto *w = static_cast<XWin *>(window);
     if (!Usable())
         return;
-    XRaiseWindow(x.dpy, w->xid);
+    // A window is mapped on top. Restacking a withdrawn one goes to the window
+    // manager, which may answer it with a place of its own choosing.
+    if (w->mapped)
+        XRaiseWindow(x.dpy, w->xid);
     if (!activate || w->info.kind == PmWindowPopup)
         return;
     if (w->viewable)
@@ -1166,6 +1209,7 @@ void Present(void *window, const uint32_t *pixels, LONG width, LONG height, int 
     const LONG bottom = std::max<LONG>(0, rect->yBottom), top = std::min(height, rect->yTop);
     if (left >= right || bottom >= top)
         return;
+    MapIfDue(w);
     const int sx = int(left), sy = int(height - top);
     const unsigned cw = unsigned(right - left), ch = unsigned(top - bottom);
     auto row = [&](LONG y) {
@@ -1263,9 +1307,12 @@ bool WaitInput(bool block)
     if (!Usable())
         return false;
     if (block)
-        for (XWin *w : x.windows)
+        for (XWin *w : x.windows) {
             if (!w->iconPixels.empty())
                 SetIconHints(w);
+            // Shown with nothing to paint.
+            MapIfDue(w);
+        }
     bool handled = HandlePending();
     while (block && !handled && Usable()) {
         XFlush(x.dpy);
