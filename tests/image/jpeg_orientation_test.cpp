@@ -213,4 +213,35 @@ TEST(JpegOrientation, UntrustedTagsShowThePictureAsStored)
     }
 }
 
+// Lines the decompressor never gave (a file that ends early) are zero
+// wherever the orientation puts them, and every other line stays as written.
+TEST(JpegOrientation, LinesNeverReachedAreZeroWhereverTheyGo)
+{
+    const ULONG width = 5, height = 7; // as decoded
+    for (const Turn &turn : kTurns) {
+        SCOPED_TRACE(turn.orientation);
+        const ULONG uprightWidth = turn.transposed ? height : width;
+        const ULONG uprightHeight = turn.transposed ? width : height;
+        const ULONG stride = BitmapStride(24, 1, uprightWidth);
+        std::vector<BYTE> rows((size_t)stride * uprightHeight, 0xAB);
+        const JpegRowTarget target = {rows.data(), width, height, stride, 3, true, false, turn.orientation};
+        for (const auto &[from, to] : {std::pair<ULONG, ULONG>{0, 1}, {2, 5}, {6, 7}, {0, 7}, {4, 4}}) {
+            SCOPED_TRACE(testing::Message() << "lines " << from << " to " << to);
+            std::fill(rows.begin(), rows.end(), 0xAB);
+            ClearLines(target, from, to);
+            for (ULONG y = 0; y < uprightHeight; y++)
+                for (ULONG x = 0; x < uprightWidth; x++) {
+                    ULONG sx = turn.mirrored ? uprightWidth - 1 - x : x;
+                    ULONG sy = turn.flipped ? uprightHeight - 1 - y : y;
+                    if (turn.transposed)
+                        std::swap(sx, sy);
+                    const BYTE expected = sy >= from && sy < to ? 0 : 0xAB;
+                    const BYTE *at = &rows[(size_t)(uprightHeight - 1 - y) * stride + 3 * x];
+                    ASSERT_TRUE(at[0] == expected && at[1] == expected && at[2] == expected)
+                        << "upright " << x << ", " << y << " from line " << sy;
+                }
+        }
+    }
+}
+
 } // namespace
