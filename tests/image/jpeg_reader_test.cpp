@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace pelmark_test;
 
 namespace {
@@ -215,6 +217,60 @@ TEST(JpegReader, FourComponentFilesAreShownAsRgb)
                 EXPECT_NEAR(out.bits[at + 2], colour.bgr[2], 4);
             }
         }
+    }
+}
+
+// The library's own output samples for a file, top row first.
+std::vector<uint8_t> LibrarySamples(const std::string &path, int *components)
+{
+    const std::vector<uint8_t> bytes = ReadWholeFile(path);
+    struct jpeg_decompress_struct cinfo;
+    struct jpeg_error_mgr jerr;
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes.data(), (unsigned long)bytes.size());
+    (void)jpeg_read_header(&cinfo, TRUE);
+    (void)jpeg_start_decompress(&cinfo);
+    *components = cinfo.output_components;
+    const size_t line = (size_t)cinfo.output_width * cinfo.output_components;
+    std::vector<uint8_t> samples(line * cinfo.output_height);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = samples.data() + line * cinfo.output_scanline;
+        (void)jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    (void)jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return samples;
+}
+
+// Each of red, green and blue is the nearest whole number to what is left of
+// full intensity under its ink and the black, (255 - ink) x (255 - black) / 255,
+// for every pair of amounts a gradient of ink holds.
+TEST(JpegReader, FourComponentColoursAreRoundedToTheNearest)
+{
+    for (const bool adobeMarker : {true, false}) {
+        SCOPED_TRACE(adobeMarker ? "Adobe CMYK, stored inverted" : "plain CMYK");
+        JpegFixture f = SizedFixture(64, 64, 4);
+        f.adobeMarker = adobeMarker;
+        f.quality = 95;
+        f.samples = Gradient(64, 64, 4);
+        const std::string path = MakeJpeg("cmyk_rounded.jpg", f);
+        int components = 0;
+        const std::vector<uint8_t> samples = LibrarySamples(path, &components);
+        ASSERT_EQ(components, 4);
+        ReaderOutput out;
+        ASSERT_EQ(Read(ReadJpegFile, path, out), 1);
+        const ULONG stride = BitmapStride(24, 1, 64);
+        int mismatches = 0;
+        for (unsigned y = 0; y < 64; y++)
+            for (unsigned x = 0; x < 64; x++) {
+                const uint8_t *ink = &samples[((size_t)y * 64 + x) * 4];
+                auto left = [&](int c) { return adobeMarker ? ink[c] : 255 - ink[c]; };
+                const uint8_t *bgr = out.bits + (size_t)(63 - y) * stride + 3 * x;
+                for (int c = 0; c < 3; c++)
+                    mismatches += bgr[2 - c] != std::lround(left(c) * left(3) / 255.0);
+            }
+        EXPECT_EQ(mismatches, 0);
     }
 }
 
