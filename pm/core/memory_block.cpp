@@ -15,6 +15,17 @@
 #include <new>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PM_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PM_ADDRESS_SANITIZER
+#endif
+#endif
+#ifdef PM_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 constexpr size_t kPage = 4096;
@@ -108,6 +119,27 @@ size_t SegmentBytes(size_t length)
     return std::max(kPmBlockSegment, RoundUp((length + kMostSegments - 1) / kMostSegments, kHugePage));
 }
 
+// AddressSanitizer sees nothing of mapped pages by itself: the part of a
+// block's or view's last page past its bytes is marked for it, so that an
+// overrun short of the guard page is reported too.
+void MarkTail(void *start, size_t bytes, size_t length)
+{
+#ifdef PM_ADDRESS_SANITIZER
+    ASAN_POISON_MEMORY_REGION(static_cast<char *>(start) + bytes, length - bytes);
+#else
+    (void)start, (void)bytes, (void)length;
+#endif
+}
+
+void Unmark(void *start, size_t length)
+{
+#ifdef PM_ADDRESS_SANITIZER
+    ASAN_UNPOISON_MEMORY_REGION(start, length);
+#else
+    (void)start, (void)length;
+#endif
+}
+
 // length bytes mapped at an address that is phase modulo alignment (a power
 // of two, a page or more).
 void *MapAligned(size_t length, size_t alignment, uintptr_t phase, int protection, int flags)
@@ -148,6 +180,7 @@ void *AnonymousBlock(size_t bytes)
         munmap(block, length + kGuard);
         return nullptr;
     }
+    MarkTail(block, bytes, length);
     return block;
 }
 
@@ -189,6 +222,7 @@ void *SharedBlock(size_t bytes)
         munmap(block, entry.length + kGuard);
         return AnonymousBlock(bytes);
     }
+    MarkTail(block, bytes, entry.length);
     return block;
 }
 
@@ -240,6 +274,9 @@ bool ViewSharedBlock(uintptr_t base, Block &block, uintptr_t at, size_t bytes, P
         munmap(mapping, length + kGuard);
         return false;
     }
+    // Mapping the files again may have cleared the owner's mark.
+    MarkTail(reinterpret_cast<void *>(base), block.bytes, block.length);
+    MarkTail(mapping, bytes, length);
     view.data = static_cast<const unsigned char *>(mapping);
     view.mapping = mapping;
     view.length = length + kGuard;
@@ -290,6 +327,7 @@ void PmFreeBlock(PVOID block)
             Blocks().erase(found);
 #else
             const size_t length = found->second.length;
+            Unmark(block, length);
             CloseFiles(found->second.files);
             Blocks().erase(found);
             munmap(block, length + kGuard);
@@ -405,6 +443,7 @@ void PmReleaseBlockView(PmBlockView &view)
 #ifdef PM_BLOCKS_FROM_HEAP
         std::free(view.mapping);
 #else
+        Unmark(view.mapping, view.length);
         ReleaseMapping(view.mapping, view.length);
 #endif
     }
