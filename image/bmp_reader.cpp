@@ -244,6 +244,12 @@ bool ReadLayout(BYTE *buffer, int fd, ImageAttributes *attrs, PBITMAPINFOHEADER2
     // mask and show wrong colours.
     if (layout->bitFields && layout->entries < kMaskCount)
         layout->entries = kMaskCount;
+    // The 2.x header's fields where a Windows header keeps its masks are no
+    // masks; the bitmap would take them for masks unless they are zero.
+    if (layout->bitFields && layout->fileHeaderSize == kHeader2Size) {
+        memset(fix + kMaskOffset, 0, kMaskCount * 4);
+        memset((BYTE *)header + kMaskOffset, 0, kMaskCount * 4);
+    }
 
     layout->stride = BitmapStride(header->cBitCount, header->cPlanes, header->cx);
     const uint64_t imageSize = (uint64_t)layout->stride * header->cy;

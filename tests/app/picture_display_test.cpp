@@ -519,6 +519,15 @@ const BmpCase kBmpVariants[] = {
     BmpCase{"RunLength4", RunLength4},
     BmpCase{"NoisyRunLength8", NoisyRunLength8},
     BmpCase{"BitFields565AfterHeader", [] { return SixteenBit(40, 6, 3); }},
+    BmpCase{"BitFields565InHeader52", [] { return SixteenBit(52, 6, 3); }},
+    BmpCase{"BitFields565AfterOs2Header64",
+            [] {
+                // Header fields from 40 on that are no masks: cSize1 5, an ulIdentifier.
+                BmpVariant v = SixteenBit(64, 6, 3);
+                v.file.headerTail = {0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     0x78, 0x56, 0x34, 0x12};
+                return v;
+            }},
     BmpCase{"BitFields565InHeader108", [] { return SixteenBit(108, 6, 3); }},
     BmpCase{"BitFields565InHeader124", [] { return SixteenBit(124, 6, 3); }},
     BmpCase{"BitFields32AfterHeader",

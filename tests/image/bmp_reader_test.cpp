@@ -460,23 +460,32 @@ TEST(BmpReader, AbsurdSizeClaimsAreRefused)
 }
 
 // Compression 6 adds an alpha mask after the three; it is read as plain bit
-// fields.
+// fields. Windows headers of 52 bytes and more keep the masks inside; the
+// OS/2 2.x header of 64 bytes has other fields there and the masks after it.
 TEST(BmpReader, BitFieldsHandOverTheThreeMasks)
 {
-    const std::vector<uint8_t> masks = {0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0xFF, 0, 0, 0};
+    const std::array<uint32_t, 3> eight = {0x00FF0000, 0x0000FF00, 0x000000FF};
+    const std::array<uint32_t, 3> rgb565 = {0xF800, 0x07E0, 0x001F};
+    // cSize1 5 and an ulIdentifier.
+    const std::vector<uint8_t> os2Fields = {0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0,
+                                            0, 0, 0, 0, 0, 0, 0, 0, 0x78, 0x56, 0x34, 0x12};
     const struct {
         const char *name;
         uint32_t infoSize;
         uint16_t bitCount;
         uint32_t compression;
         size_t infoBlockSize;
+        std::array<uint32_t, 3> masks;
+        std::vector<uint8_t> headerTail;
     } cases[] = {
-        {"40-byte header, 32 bits", 40, 32, 3, 76},
-        {"40-byte header, 16 bits", 40, 16, 3, 64 + 4 * 65536},
-        {"124-byte header keeps its masks inside", 124, 32, 3, 76},
-        {"alpha bit fields after a 40-byte header", 40, 32, 6, 76},
-        {"alpha bit fields at 16 bits", 40, 16, 6, 64 + 4 * 65536},
-        {"alpha bit fields inside a 124-byte header", 124, 32, 6, 76},
+        {"40-byte header, 32 bits", 40, 32, 3, 76, eight, {}},
+        {"40-byte header, 16 bits", 40, 16, 3, 64 + 4 * 65536, eight, {}},
+        {"52-byte header keeps its 5-6-5 masks inside", 52, 16, 3, 64 + 4 * 65536, rgb565, {}},
+        {"OS/2 2.x 64-byte header, masks after it", 64, 16, 3, 64 + 4 * 65536, rgb565, os2Fields},
+        {"124-byte header keeps its masks inside", 124, 32, 3, 76, eight, {}},
+        {"alpha bit fields after a 40-byte header", 40, 32, 6, 76, eight, {}},
+        {"alpha bit fields at 16 bits", 40, 16, 6, 64 + 4 * 65536, eight, {}},
+        {"alpha bit fields inside a 124-byte header", 124, 32, 6, 76, eight, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -486,14 +495,18 @@ TEST(BmpReader, BitFieldsHandOverTheThreeMasks)
         f.height = 1;
         f.bitCount = c.bitCount;
         f.compression = c.compression;
-        f.masks = {0x00FF0000, 0x0000FF00, 0x000000FF};
+        f.masks = c.masks;
         f.alphaMask = 0xFF000000;
+        f.headerTail = c.headerTail;
         f.pixels = {1, 2, 3, 4};
         ReaderOutput out;
         ASSERT_EQ(Read(ReadBmpFile, WriteTempFile("bitfields.bmp", f.Bytes()), out), 1);
         EXPECT_EQ(out.header.ulCompression, 3u);
         EXPECT_EQ(out.info->ulCompression, 3u);
         EXPECT_TRUE(BlockSizeIs(out.info, c.infoBlockSize));
+        std::vector<uint8_t> masks(12);
+        for (size_t i = 0; i < 3; i++)
+            PutLe32(masks, 4 * i, c.masks[i]);
         EXPECT_EQ(std::vector<uint8_t>(out.Table(), out.Table() + 12), masks);
         EXPECT_EQ(Bits(out, 4), f.pixels);
     }

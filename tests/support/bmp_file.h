@@ -47,9 +47,10 @@ struct BmpFile {
     uint8_t headerFill = 0;        // header bytes from 40 on that nothing else sets
     std::vector<uint8_t> headerTail{}; // raw header bytes from offset 40 on
     char type[2] = {'B', 'M'};
-    // Red, green, blue. Written inside headers of 52 bytes and more, else right
-    // after the header, whenever compression is 3 or 6; with 6 the alpha mask
-    // follows them (inside headers of 56 bytes and more).
+    // Red, green, blue. Written inside Windows headers of 52 bytes and more,
+    // else right after the header (the OS/2 2.x header of 64 bytes has other
+    // fields there), whenever compression is 3 or 6; with 6 the alpha mask
+    // follows them (inside Windows headers of 56 bytes and more).
     std::array<uint32_t, 3> masks = {0, 0, 0};
     uint32_t alphaMask = 0;
     std::vector<uint32_t> palette{}; // 0x00RRGGBB, after the masks
@@ -58,6 +59,7 @@ struct BmpFile {
     std::vector<uint8_t> pixels{};   // exactly as stored from offBits on
 
     bool HasMasks() const { return compression == 3 || compression == 6; }
+    bool MasksInHeader(uint32_t least) const { return infoSize >= least && infoSize != 64; }
 
     std::vector<uint8_t> Bytes() const
     {
@@ -84,19 +86,19 @@ struct BmpFile {
             PutLe(info, 32, coloursUsed, 4);
             for (size_t i = 0; i < headerTail.size() && 40 + i < info.size(); ++i)
                 info[40 + i] = headerTail[i];
-            if (HasMasks() && infoSize >= 52)
+            if (HasMasks() && MasksInHeader(52))
                 for (int i = 0; i < 3; ++i)
                     PutLe(info, 40 + 4 * (size_t)i, masks[(size_t)i], 4);
-            if (compression == 6 && infoSize >= 56)
+            if (compression == 6 && MasksInHeader(56))
                 PutLe(info, 52, alphaMask, 4);
             info.resize(infoSize);
         }
 
         std::vector<uint8_t> afterInfo;
-        if (HasMasks() && infoSize < 52)
+        if (HasMasks() && !MasksInHeader(52))
             for (uint32_t mask : masks)
                 AppendLe(afterInfo, mask, 4);
-        if (compression == 6 && infoSize < 56)
+        if (compression == 6 && !MasksInHeader(56))
             AppendLe(afterInfo, alphaMask, 4);
         for (uint32_t colour : palette)
             AppendLe(afterInfo, colour, infoSize == 12 ? 3 : 4);
