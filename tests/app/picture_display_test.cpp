@@ -1,5 +1,6 @@
 // End to end: the viewer is started on a picture file and what the client shows
 // on the screen is compared, pixel for pixel, with what the file holds.
+#include "../image/jpeg_fixtures.h"
 #include "../support/bmp_file.h"
 #include "viewer_test_support.h"
 
@@ -180,6 +181,84 @@ INSTANTIATE_TEST_SUITE_P(Kinds, JpegDisplay,
                                            JpegCase{"Progressive", "-progressive -quality 75"},
                                            JpegCase{"FullChroma", "-sample 1x1 -quality 95"}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// --- JPEG photos turned upright by their Exif orientation --------------------
+
+// The upright picture for the orientation from what the decoder gives.
+Picture Upright(const Picture &stored, int orientation)
+{
+    const LONG w = stored.width, h = stored.height;
+    const bool swapped = orientation >= 5;
+    Picture up;
+    up.width = swapped ? h : w;
+    up.height = swapped ? w : h;
+    // Both top row first here.
+    auto at = [&](LONG x, LONG yFromTop) { return stored.pixels[(size_t)((h - 1 - yFromTop) * w + x)]; };
+    up.pixels.assign((size_t)(w * h), 0);
+    for (LONG y = 0; y < up.height; ++y)
+        for (LONG x = 0; x < up.width; ++x) {
+            uint32_t c = 0;
+            switch (orientation) {
+            case 2: c = at(w - 1 - x, y); break;
+            case 3: c = at(w - 1 - x, h - 1 - y); break;
+            case 4: c = at(x, h - 1 - y); break;
+            case 5: c = at(y, x); break;
+            case 6: c = at(y, h - 1 - x); break;
+            case 7: c = at(w - 1 - y, h - 1 - x); break;
+            case 8: c = at(w - 1 - y, x); break;
+            default: c = at(x, y); break;
+            }
+            up.pixels[(size_t)((up.height - 1 - y) * up.width + x)] = c;
+        }
+    return up;
+}
+
+class TurnedJpegDisplay : public ::testing::TestWithParam<int> {
+protected:
+    HeadlessDisplay display{1024, 768};
+};
+
+// The window, the title's size and -r all follow the upright picture.
+TEST_P(TurnedJpegDisplay, ShowsThePhotoUpright)
+{
+    const int orientation = GetParam();
+    const std::string name = "turned_" + std::to_string(orientation);
+    const std::string ppm = TempPath(name + ".ppm"), plain = TempPath(name + "_plain.jpg");
+    const std::string decoded = TempPath(name + ".pnm"), tagged = TempPath(name + ".jpg");
+    WriteTestPpm(ppm, 37, 23);
+    if (system(("cjpeg -quality 90 -outfile '" + plain + "' '" + ppm + "'").c_str()) != 0 ||
+        system(("djpeg -ppm -outfile '" + decoded + "' '" + plain + "'").c_str()) != 0)
+        GTEST_SKIP() << "cjpeg or djpeg is not available";
+    Picture stored;
+    ASSERT_TRUE(ReadPnm(decoded, stored));
+    std::ifstream in(plain, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(WriteFile(tagged, pelmark_test::WithSegment(bytes, 2, 0xE1,
+                                                            pelmark_test::OrientationSegment((uint16_t)orientation,
+                                                                                             orientation % 2 == 0))));
+    const Picture upright = Upright(stored, orientation);
+    EXPECT_TRUE(SamePicture(upright, ShowPicture(display, tagged, name)));
+
+    // A rectangle counted from the upright picture's lower-left corner.
+    const LONG x = 5, y = 3, cx = 10, cy = 8;
+    RunViewer(display, {"-r" + std::to_string(x) + "_" + std::to_string(y) + "_" + std::to_string(cx) + "_" +
+                            std::to_string(cy),
+                        tagged},
+              [&]() {
+                  EXPECT_RECT_EQ(ExpectedFrameRect(cx, cy), display.WindowRect(viewerApp.frameWindow));
+                  for (LONG j = 0; j < cy; ++j)
+                      for (LONG i = 0; i < cx; ++i)
+                          ASSERT_EQ(display.ScreenPixel(i, j),
+                                    upright.pixels[(size_t)((y + j) * upright.width + x + i)])
+                              << i << ", " << j;
+                  viewerApp.document.Load();
+                  EXPECT_EQ(display.WindowTitle(viewerApp.frameWindow),
+                            tagged + " (x=" + std::to_string(upright.width) + " , y=" +
+                                std::to_string(upright.height) + ", colour bit=24)");
+              });
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, TurnedJpegDisplay, ::testing::Values(2, 3, 5, 6, 7, 8));
 
 // --- 8-bit BMP with non-square pixels: stretched by the resampling rule ------
 
