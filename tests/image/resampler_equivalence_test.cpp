@@ -119,6 +119,11 @@ TEST(ResamplerEquivalence, EveryByteFollowsThePlainRule)
         // what 16-bit products keep exact.
         {1, 1, 1, 24, 100003, 1},   {2, 1, 1, 8, 70001, 1},     {3, 2, 1, 24, 3, 70001},
         {70001, 1, 1, 24, 5, 2},    {100000, 2, 1, 8, 99991, 1}, {1, 70001, 1, 8, 2, 9},
+        // Narrowing: rows shuffled whole (by three quarters), up to a group
+        // whose source bytes pass the 16 one shuffle takes, and with groups
+        // that need the 17th of them.
+        {400, 30, 1, 24, 300, 30},  {400, 30, 1, 8, 300, 30},   {401, 7, 1, 24, 299, 7},
+        {400, 5, 1, 24, 252, 5},
         // Several bands of rows.
         {700, 500, 1, 24, 700, 2100}, {1000, 900, 1, 8, 1333, 900}, {640, 900, 1, 8, 1707, 1201},
     };
