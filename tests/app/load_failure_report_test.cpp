@@ -123,12 +123,37 @@ const FailureCase failureCases[] = {
     {"a path longer than the viewer holds",
      [] { return TempPath(std::string(1100, 'p') + ".bmp"); },
      "path too long"},
+    {"a file name longer than the system takes, in a path the viewer holds",
+     [] { return TempPath(std::string(300, 'n') + ".bmp"); },
+     "path too long"},
 };
 
 class LoadFailureReport : public ::testing::Test {
 protected:
     HeadlessDisplay display{1024, 768};
 };
+
+// Every reason has its words, the last of them too; a value outside the
+// table has words that say nothing wrong.
+TEST(LoadFailureText, GivesEachReasonsWords)
+{
+    const struct {
+        LONG failure;
+        const char *text;
+    } cases[] = {
+        {LOAD_FAILURE_NONE, ""},
+        {LOAD_FAILURE_NOT_FOUND, "not found"},
+        {LOAD_FAILURE_PERMISSION_DENIED, "permission denied"},
+        {LOAD_FAILURE_NOT_REGULAR, "not a regular file"},
+        {LOAD_FAILURE_NOT_BY_NAME, "not a BMP or JPEG file by its name (.bmp, .jpg)"},
+        {LOAD_FAILURE_DAMAGED, "damaged or too large"},
+        {LOAD_FAILURE_PATH_TOO_LONG, "path too long"},
+        {LOAD_FAILURE_PATH_TOO_LONG + 1, "cannot be shown"},
+        {-1, "cannot be shown"},
+    };
+    for (const auto &c : cases)
+        EXPECT_STREQ(LoadFailureText(c.failure), c.text) << c.failure;
+}
 
 TEST_F(LoadFailureReport, AFirstFileThatCannotBeShownGetsOneLineAndAVisibleFrame)
 {
