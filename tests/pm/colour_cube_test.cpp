@@ -44,6 +44,7 @@ TEST_P(ColourCubeTest, FlatAreasKeepTheirMeanFromTheNeighbouringLevels)
 {
     const Shape s = GetParam();
     const ColourCube cube = IndexCube(s);
+    ASSERT_FALSE(cube.Empty());
     const int levels[3] = {s.reds, s.greens, s.blues};
     for (unsigned v = 0; v < 256; ++v) {
         // Different values in the channels, so that a channel mixed up with another shows.
@@ -77,6 +78,7 @@ TEST_P(ColourCubeTest, ColoursOnTheLevelsAreNotDithered)
 {
     const Shape s = GetParam();
     const ColourCube cube = IndexCube(s);
+    ASSERT_FALSE(cube.Empty());
     for (int r = 0; r < s.reds; ++r)
         for (int g = 0; g < s.greens; ++g)
             for (int b = 0; b < s.blues; ++b) {
@@ -94,17 +96,19 @@ TEST_P(ColourCubeTest, ColoursOnTheLevelsAreNotDithered)
 TEST_P(ColourCubeTest, ThePatternBelongsToTheWindowPoint)
 {
     const ColourCube cube = IndexCube(GetParam());
+    ASSERT_FALSE(cube.Empty());
     for (uint32_t rgb : {0x336699u, 0x808080u, 0xC0C0C0u, 0x0A141Eu})
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
                 EXPECT_EQ(cube.Pixel(rgb, x, y), cube.Pixel(rgb, x + 8 * 37, y + 8 * 5));
 }
 
-// The shapes the X11 driver allocates on shared colour maps, and the masks of
-// 8-bit true-colour visuals (3 bits of red and green, 2 of blue).
+// The shapes the X11 driver allocates on shared colour maps, the masks of
+// 8-bit true-colour visuals (3 bits of red and green, 2 of blue), gaps of 128
+// and 127, and the most levels a channel may have, where nothing is dithered.
 INSTANTIATE_TEST_SUITE_P(Shapes, ColourCubeTest,
                          ::testing::Values(Shape{6, 6, 6}, Shape{6, 6, 5}, Shape{5, 6, 5}, Shape{5, 5, 5},
-                                           Shape{8, 8, 4}, Shape{2, 2, 2}),
+                                           Shape{8, 8, 4}, Shape{2, 2, 2}, Shape{3, 3, 3}, Shape{256, 2, 3}),
                          [](const ::testing::TestParamInfo<Shape> &info) {
                              return std::to_string(info.param.reds) + "x" + std::to_string(info.param.greens) + "x" +
                                     std::to_string(info.param.blues);
