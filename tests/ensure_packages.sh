@@ -51,4 +51,4 @@ virtual_screen_packages=(xvfb openbox libxtst-dev)
 
 # What the X11 tests' other desktops need: a panel, another window manager, and
 # Xorg with dummy screens for several monitors.
-desktop_packages=(tint2 icewm i3-wm weston xwayland xserver-xorg-core xserver-xorg-video-dummy)
+desktop_packages=(tint2 icewm i3-wm bspwm awesome weston xwayland xserver-xorg-core xserver-xorg-video-dummy)

@@ -129,6 +129,8 @@ const std::vector<Desktop> &Desktops()
         {"EightBitOpenbox", Server::Xvfb, 8, {{0, 0, 1024, 768}}, "openbox", 0},
         {"SixteenBit", Server::Xvfb, 16, {{0, 0, 1024, 768}}, nullptr, 0},
         {"I3WithBar", Server::Xvfb, 24, {{0, 0, 1024, 768}}, "i3", 20},
+        {"BspwmBorder", Server::Xvfb, 24, {{0, 0, 1024, 768}}, "bspwm", 0, false, -1, true},
+        {"AwesomeTitleBar", Server::Xvfb, 24, {{0, 0, 1024, 768}}, "awesome", 0, false, -1, true},
     };
     return desktops;
 }
@@ -369,15 +371,25 @@ bool VirtualScreen::StartWindowManager()
                                  "    status_command while :; do echo bar; sleep 60; done\n"
                                  "}\n";
         argv.insert(argv.end(), {"-c", config});
+    } else if (wm == "bspwm") {
+        // A border of two pixels on each window, which bspwm sets on the
+        // window itself; it runs its start-up script once it manages windows.
+        const std::string folder = home_ + "/.config/bspwm", script = folder + "/bspwmrc";
+        std::filesystem::create_directories(folder);
+        std::ofstream(script) << "#!/bin/sh\n"
+                                 "bspc monitor -d one\n"
+                                 "bspc config border_width 2\n"
+                                 "touch '" << ready << "'\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     }
-    windowManager_ = Spawn(argv, {"DISPLAY=" + name_, "HOME=" + home_});
+    windowManager_ = Spawn(argv, {"DISPLAY=" + name_, "HOME=" + home_, "XDG_CONFIG_HOME=" + home_ + "/.config"});
     // Others are running once they name themselves and publish the work area
     // that their own task bar leaves.
     return WaitFor([&] {
         Box area;
-        if (wm == "openbox")
+        if (wm == "openbox" || wm == "bspwm")
             return access(ready.c_str(), F_OK) == 0;
-        if (wm == "i3")
+        if (wm == "i3" || wm == "awesome")   // with its bar, which it publishes no work area for
             return SupportingWindow(display_) != None && StrutShown(display_);
         return SupportingWindow(display_) != None && PublishedWorkArea(display_, &area) &&
                area.height < desktop_.monitors[0].height;

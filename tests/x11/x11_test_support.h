@@ -42,13 +42,17 @@ struct Desktop {
     Server server;
     int depth;
     std::vector<Monitor> monitors;
-    const char *windowManager;      // "openbox", "icewm", "i3", "weston" (with its server), or nullptr
+    const char *windowManager;      // "openbox", "icewm", "i3", "bspwm", "awesome",
+                                    // "weston" (with its server), or nullptr
     // A panel with a strut along the first monitor's bottom, or 0: i3's own bar
     // under i3, tint2 under another window manager; without one (where tint2
     // waits for one) a bare dock window.
     int panelHeight;
     bool takesShiftEsc = false;     // the window manager keeps Shift+Esc for a menu of its own
     int visualClass = -1;           // Xvfb: the screen's visual class (StaticGray...), or -1 for its own
+    // The window manager tells of the border or frame it adds only as it maps a
+    // window, after the viewer has sized the frame for its first picture.
+    bool decorationsAsMapped = false;
 };
 
 inline void PrintTo(const Desktop &desktop, std::ostream *out) { *out << desktop.name; }

@@ -118,11 +118,24 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    // Whether the frame sits at the lower-left corner of the usable part of the
-    // monitor under the pointer.
+    // The frame with what the window manager adds around it: a border on the
+    // window itself, and the frame it says it puts around.
+    Box OuterBox(Window frame)
+    {
+        const Box b = RootBox(dpy_, frame);
+        XWindowAttributes a;
+        const int border = XGetWindowAttributes(dpy_, frame, &a) ? a.border_width : 0;
+        std::vector<long> e = LongProperty(dpy_, frame, "_NET_FRAME_EXTENTS");
+        e.resize(4, 0);
+        return Box{b.x - border - int(e[0]), b.y - border - int(e[2]), b.width + 2 * border + int(e[0] + e[1]),
+                   b.height + 2 * border + int(e[2] + e[3])};
+    }
+
+    // Whether the frame, with what the window manager adds, sits at the
+    // lower-left corner of the usable part of the monitor under the pointer.
     bool AtLowerLeft(Window frame)
     {
-        const Box b = RootBox(dpy_, frame), area = screen_->WorkArea();
+        const Box b = OuterBox(frame), area = screen_->WorkArea();
         return b.x == area.x && b.y + b.height == area.y + area.height;
     }
 
@@ -130,7 +143,7 @@ protected:
     {
         if (WaitFor([&] { return AtLowerLeft(frame); }))
             return ::testing::AssertionSuccess();
-        const Box b = RootBox(dpy_, frame), area = screen_->WorkArea();
+        const Box b = OuterBox(frame), area = screen_->WorkArea();
         return ::testing::AssertionFailure() << "frame at " << b.x << "," << b.y << " " << b.width << "x" << b.height
                                              << ", work area " << area.x << "," << area.y << " " << area.width << "x"
                                              << area.height;
@@ -335,11 +348,13 @@ TEST(X11Weston, TheFrameIsMappedOnceAtTheSizeAndPlaceOfItsFirstPaint)
 // the pointer, and the client shows the picture's lower-left part.
 TEST_P(X11Viewer, APictureLargerThanTheScreenStopsAtTheUsableAreasEdges)
 {
+    if (GetParam().decorationsAsMapped)
+        GTEST_SKIP() << "what the window manager adds is told of once the first picture's frame is sized";
     const Picture picture = MakePicture(1400, 1100, 13);
     Viewer viewer(*screen_, {Fixture("large.bmp", picture)});
     Window frame = WaitForFrame(viewer);
     ASSERT_NE(frame, None);
-    const Box b = RootBox(dpy_, frame), area = screen_->WorkArea();
+    const Box b = OuterBox(frame), area = screen_->WorkArea();
     EXPECT_EQ(b.x, area.x);
     EXPECT_EQ(b.y, area.y);
     EXPECT_EQ(b.width, area.width);
@@ -452,7 +467,10 @@ TEST_P(X11Viewer, FollowsTheFrameWhereverItIsMoved)
     ASSERT_NE(frame, None);
     const Box area = screen_->WorkArea();
     const int toX = area.x + 150, toY = area.y + 100;
-    XMoveWindow(dpy_, frame, toX, toY);
+    // A move places the outer corner of a border the window manager gave the window.
+    XWindowAttributes a;
+    const int border = XGetWindowAttributes(dpy_, frame, &a) ? a.border_width : 0;
+    XMoveWindow(dpy_, frame, toX - border, toY - border);
     XSync(dpy_, False);
     ASSERT_TRUE(WaitFor([&] {
         Box b = RootBox(dpy_, frame);

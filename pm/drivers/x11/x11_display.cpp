@@ -62,6 +62,9 @@ struct XWin {
     bool shown = false;
     bool mapDue = false;   // shown by the layer, and mapped at its first present
     bool mapped = false;   // asked to be
+    bool placedByLayer = false;   // where the layer last put it, not moved since
+    int border = 0;               // its own border, as the window manager set it
+    long frame[4] = {0, 0, 0, 0};   // what the window manager adds: left, right, top, bottom
     bool viewable = false;
     bool reparented = false;   // into a window manager's frame
     bool wantFocus = false;
@@ -81,7 +84,7 @@ struct Atoms {
     Atom wmProtocols, wmDelete, netWmName, utf8String, netWmIconName, netWmIcon, netWmPid, motifHints,
         netWmWindowType, typeNormal, typeDialog, typePopupMenu, netWmState, stateSkipTaskbar, netActiveWindow,
         netMoveResize, netSupported, netSupportingWmCheck, netWorkArea, netCurrentDesktop, wmState,
-        netWmStrut, netWmStrutPartial, compoundText;
+        netWmStrut, netWmStrutPartial, compoundText, netFrameExtents;
 };
 
 struct WindowManagerFeatures {
@@ -102,6 +105,11 @@ struct X11 {
     bool shm = false;
     GC gc = nullptr;
     LONG screenCx = 0, screenCy = 0;
+    PmRootBox usable{};    // the usable part of the chosen monitor
+    // What the window manager adds around a frame, its border included: left,
+    // right, top, bottom. The desktop lies inside the usable part by as much, so
+    // that the outer edge of what it adds sits at the desktop's corner.
+    LONG extents[4] = {0, 0, 0, 0};
     PmRootBox desktop{};   // where the layer's desktop lies on the root
     bool monitorList = false, heads = false;   // RandR 1.5 and Xinerama are there
     bool desktopChosen = false;   // since the layer last waited for input, or read the pointer or keys
@@ -225,8 +233,8 @@ void SetSizeHints(XWin *w)
     if (!hints)
         return;
     hints->flags = USPosition | PPosition | USSize | PSize | PMinSize | PMaxSize | PWinGravity;
-    hints->x = XLeft(w);
-    hints->y = XTop(w);
+    hints->x = XLeft(w) - w->border;
+    hints->y = XTop(w) - w->border;
     hints->width = hints->min_width = hints->max_width = int(w->Width());
     hints->height = hints->min_height = hints->max_height = int(w->Height());
     hints->win_gravity = StaticGravity;
@@ -358,8 +366,56 @@ void MovedTo(XWin *w, int rootX, int rootY)
     const LONG left = DesktopX(rootX), bottom = DesktopY(rootY) + 1 - cy;
     if (left == w->rect.xLeft && bottom == w->rect.yBottom)
         return;
+    w->placedByLayer = false;
     w->rect = RECTL{left, bottom, left + cx, bottom + cy};
     PmInputMoved(w->hwnd, left, bottom);
+}
+
+void Place(XWin *w);
+
+// The usable area less what the window manager adds around a frame.
+PmRootBox InsideExtents(const PmRootBox &usable)
+{
+    const LONG *e = x.extents;
+    if (e[0] + e[1] >= usable.cx || e[2] + e[3] >= usable.cy)
+        return usable;
+    return PmRootBox{usable.x + e[0], usable.y + e[2], usable.cx - e[0] - e[1], usable.cy - e[2] - e[3]};
+}
+
+// Takes what the window manager adds around a frame into the desktop. Windows
+// that are where the layer put them go to the same place in the new desktop,
+// so that the frame's outer edge comes to the corner; the others stay.
+void NoteExtents(XWin *w)
+{
+    if (w->info.kind != PmWindowFrame)
+        return;
+    const LONG e[4] = {LONG(w->frame[0]) + w->border, LONG(w->frame[1]) + w->border, LONG(w->frame[2]) + w->border,
+                       LONG(w->frame[3]) + w->border};
+    if (std::equal(e, e + 4, x.extents))
+        return;
+    std::copy(e, e + 4, x.extents);
+    const PmRootBox d = InsideExtents(x.usable);
+    if (d.x == x.desktop.x && d.y == x.desktop.y && d.cx == x.desktop.cx && d.cy == x.desktop.cy)
+        return;
+    x.desktop = d;
+    for (XWin *v : x.windows) {
+        if (v->placedByLayer && v->info.kind != PmWindowPopup)
+            Place(v);
+        else
+            MovedTo(v, v->rootX, v->rootY);
+    }
+}
+
+// _NET_FRAME_EXTENTS, where the window manager has set it.
+bool ReadFrameExtents(XWin *w)
+{
+    const std::vector<long> v = PmX11LongValues(x.dpy, w->xid, x.atoms.netFrameExtents, 4);
+    if (v.size() < 4)
+        return false;
+    std::copy(v.begin(), v.end(), w->frame);
+    for (long &side : w->frame)
+        side = std::clamp(side, 0L, 4096L);
+    return true;
 }
 
 // Asks the server where the window is now: inside a window manager's frame
@@ -464,7 +520,12 @@ bool HandleEvent(XEvent &e)
         // which may have been sent before it saw the latest request: the
         // server says where the window is now. A window still on the root
         // has the server's own word in the event.
-        if ((w = Find(e.xconfigure.window)) && e.xconfigure.serial >= w->placedSerial) {
+        if ((w = Find(e.xconfigure.window)) && !e.xconfigure.send_event && e.xconfigure.border_width != w->border) {
+            // A border of the window manager's (bspwm's) lies outside the window.
+            w->border = e.xconfigure.border_width;
+            NoteExtents(w);
+        }
+        if (w && e.xconfigure.serial >= w->placedSerial) {
             if (!e.xconfigure.send_event && !w->reparented)
                 MovedTo(w, e.xconfigure.x + e.xconfigure.border_width, e.xconfigure.y + e.xconfigure.border_width);
             else
@@ -520,6 +581,11 @@ bool HandleEvent(XEvent &e)
             return false;
         }
         x.lastTime = e.xproperty.time;
+        if (w && e.xproperty.atom == x.atoms.netFrameExtents) {
+            if (!ReadFrameExtents(w))
+                std::fill(w->frame, w->frame + 4, 0L);
+            NoteExtents(w);
+        }
         return false;
     case DestroyNotify:
         if (x.windowManager.check != None && e.xdestroywindow.window == x.windowManager.check)
@@ -730,9 +796,9 @@ void ChooseDesktop()
             havePublished = true;
         }
     }
-    const PmRootBox chosen =
-        PmUsableArea(monitor, x.screenCx, x.screenCy, Struts(), havePublished ? &published : nullptr);
+    x.usable = PmUsableArea(monitor, x.screenCx, x.screenCy, Struts(), havePublished ? &published : nullptr);
     x.desktopChosen = true;
+    const PmRootBox chosen = InsideExtents(x.usable);
     if (chosen.x == x.desktop.x && chosen.y == x.desktop.y && chosen.cx == x.desktop.cx &&
         chosen.cy == x.desktop.cy)
         return;
@@ -795,7 +861,8 @@ bool Open()
                            "WM_STATE",
                            "_NET_WM_STRUT",
                            "_NET_WM_STRUT_PARTIAL",
-                           "COMPOUND_TEXT"};
+                           "COMPOUND_TEXT",
+                           "_NET_FRAME_EXTENTS"};
     constexpr int kAtoms = sizeof names / sizeof names[0];
     static_assert(kAtoms * sizeof(Atom) == sizeof(Atoms));
     XInternAtoms(dpy, const_cast<char **>(names), kAtoms, False, reinterpret_cast<Atom *>(&x.atoms));
@@ -969,7 +1036,9 @@ void Place(XWin *w)
         attributes.override_redirect = True;
         XChangeWindowAttributes(x.dpy, w->xid, CWOverrideRedirect, &attributes);
     }
-    XMoveResizeWindow(x.dpy, w->xid, XLeft(w), XTop(w), unsigned(w->Width()), unsigned(w->Height()));
+    // The request places the outer corner of the window's own border.
+    XMoveResizeWindow(x.dpy, w->xid, XLeft(w) - w->border, XTop(w) - w->border, unsigned(w->Width()),
+                      unsigned(w->Height()));
     if (direct) {
         attributes.override_redirect = False;
         XChangeWindowAttributes(x.dpy, w->xid, CWOverrideRedirect, &attributes);
@@ -982,6 +1051,7 @@ void SetWindowRect(void *window, const RECTL *rect)
     if (!Usable())
         return;
     w->rect = *rect;
+    w->placedByLayer = true;
     Place(w);
 }
 
