@@ -62,6 +62,7 @@ struct XWin {
     bool shown = false;
     bool mapDue = false;   // shown by the layer, and mapped at its first present
     bool mapped = false;   // asked to be
+    bool raiseDue = false; // asked to be raised before it was mapped
     bool placedByLayer = false;   // where the layer last put it, not moved since
     int border = 0;               // its own border, as the window manager set it
     long frame[4] = {0, 0, 0, 0};   // what the window manager adds: left, right, top, bottom
@@ -1067,6 +1068,8 @@ void MapIfDue(XWin *w)
     SetSizeHints(w);
     XMapWindow(x.dpy, w->xid);
     w->mapped = true;
+    if (std::exchange(w->raiseDue, false))
+        XRaiseWindow(x.dpy, w->xid);
     if (w->info.kind != PmWindowPopup)
         Place(w);
 }
@@ -1099,10 +1102,12 @@ void RaiseWindow(void *window, bool activate)
     auto *w = static_cast<XWin *>(window);
     if (!Usable())
         return;
-    // A window is mapped on top. Restacking a withdrawn one goes to the window
-    // manager, which may answer it with a place of its own choosing.
+    // Restacking a withdrawn window goes to the window manager, which may
+    // answer it with a place of its own choosing: it is raised once mapped.
     if (w->mapped)
         XRaiseWindow(x.dpy, w->xid);
+    else
+        w->raiseDue = true;
     if (!activate || w->info.kind == PmWindowPopup)
         return;
     if (w->viewable)
