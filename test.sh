@@ -30,3 +30,16 @@ cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DPELMARK_WERROR=ON $block
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build build/sanitize -j"$jobs"
 ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
+
+# The programs whose tests start threads (the readers' bands and rows, the
+# resampler's, block views going back, the font thread, the X11 driver in the
+# viewer) again under ThreadSanitizer, at -O1 to keep it quick. The readers'
+# tests of huge claims need a failed allocation to return null, as it does
+# outside the sanitizer.
+thread="-fsanitize=thread -O1 -fno-omit-frame-pointer"
+export TSAN_OPTIONS="suppressions=$PWD/tests/tsan_suppressions.txt:allocator_may_return_null=1"
+threaded=(pm_tests image_tests app_tests x11_tests)
+cmake -S . -B build/sanitize-thread -DCMAKE_BUILD_TYPE=Debug -DPELMARK_WERROR=ON $blocks \
+    -DCMAKE_C_FLAGS="$thread" -DCMAKE_CXX_FLAGS="$thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
+cmake --build build/sanitize-thread -j"$jobs" --target "${threaded[@]}"
+ctest --test-dir build/sanitize-thread --output-on-failure -j"$jobs" -L "^($(IFS='|'; echo "${threaded[*]}"))\$"
