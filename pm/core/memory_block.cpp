@@ -1,12 +1,15 @@
 #include "memory_block.h"
 #include "pm_memory.h"
+#include "window_graphics.h"
 
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +33,8 @@ namespace {
 
 constexpr size_t kPage = 4096;
 constexpr size_t kHugePage = size_t(2) << 20;
+// Blocks from this size are pictures' rows.
+constexpr size_t kPreparedBefore = size_t(64) << 10;
 
 // Every block of a page or more, by its address.
 struct Block {
@@ -184,6 +189,19 @@ void *AnonymousBlock(size_t bytes)
     return block;
 }
 
+// Memory files leave this many descriptors to the rest of the process (the
+// fonts' configuration and files above all, read on a thread of their own
+// while a picture loads); where they would not, a block is anonymous pages.
+constexpr int kDescriptorsLeft = 16;
+
+int DescriptorCeiling()
+{
+    rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > rlim_t(INT_MAX))
+        return INT_MAX;
+    return int(limit.rlim_cur) - kDescriptorsLeft;
+}
+
 void CloseFiles(const std::vector<int> &files)
 {
     for (int file : files)
@@ -206,12 +224,17 @@ void *SharedBlock(size_t bytes)
     } catch (const std::bad_alloc &) {
         mapped = false;
     }
+    const int ceiling = DescriptorCeiling();
     for (size_t i = 0; mapped && i < count; ++i) {
         const size_t from = i * entry.segment;
         const size_t bytesHere = std::min(entry.segment, entry.length - from);
         const int file = memfd_create("pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING);
         if (file < 0)
             break;
+        if (file >= ceiling) {
+            close(file);
+            break;
+        }
         entry.files.push_back(file);
         mapped = ftruncate(file, off_t(bytesHere)) == 0 &&
                  mmap(static_cast<char *>(block) + from, bytesHere, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED,
@@ -287,10 +310,24 @@ bool ViewSharedBlock(uintptr_t base, Block &block, uintptr_t at, size_t bytes, P
 
 }  // namespace
 
+// Where the address space is limited, what the layer set up in the
+// background (the fonts) finishes before a picture takes its share: under
+// the limit, libraries' allocations may fail, and font configuration does
+// not survive that.
+void FinishPreparingIfLimited(size_t bytes)
+{
+    rlimit limit;
+    if (bytes < kPreparedBefore || getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return;
+    if (InstalledWindowGraphics().finishPreparing)
+        InstalledWindowGraphics().finishPreparing();
+}
+
 PVOID PmAllocateBlock(size_t bytes)
 {
     if (bytes > SIZE_MAX - kHugePage)
         return nullptr;
+    FinishPreparingIfLimited(bytes);
 #ifdef PM_BLOCKS_FROM_HEAP
     return HeapBlock(bytes);
 #else

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -95,6 +99,38 @@ TEST(PmReleaseBlockView, UnmapsEveryPageOfALargeView)
             mapped += mincore(static_cast<char *>(mapping) + at, page, &resident) == 0;
         EXPECT_EQ(mapped, 0u);
     }
+}
+
+// Under a tight descriptor limit a large block leaves the process the
+// descriptors it needs for other files: it is anonymous pages rather than
+// memory files that would take them all.
+TEST(PmAllocateBlock, LeavesDescriptorsUnderATightLimit)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int lowest = open("/dev/null", O_RDONLY);
+        close(lowest);
+        rlimit limit;
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = rlim_t(lowest + 24);
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            _exit(2);
+        // 20 pieces of memory file: there are descriptors for them, but then
+        // only 4 left.
+        BYTE *block = static_cast<BYTE *>(PmAllocateBlock(size_t(20) * kPmBlockSegment));
+        if (block == nullptr)
+            _exit(3);
+        block[0] = 1;
+        int opened = 0;
+        while (opened < 16 && open("/dev/null", O_RDONLY) >= 0)
+            ++opened;
+        _exit(opened == 16 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(PmFreeBlock, TakesNull)
