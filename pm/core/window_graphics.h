@@ -25,6 +25,8 @@ struct WindowGraphics {
     // Called once the display is open, with the screen's scale factor: starts
     // what the first paint will need, without waiting for it.
     void (*prepare)(LONG scale);
+    // Waits for what prepare started, if it did.
+    void (*finishPreparing)();
     // An empty surface, or null when even that cannot be had.
     WindowSurface *(*createSurface)();
     void (*destroySurface)(WindowSurface *surface);

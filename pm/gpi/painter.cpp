@@ -161,6 +161,12 @@ void StartTextSetup(LONG scale)
 
 void FinishTextSetup() { WaitForText(); }
 
+void FinishStartedTextSetup()
+{
+    if (textSetup == TextSetup::Running)
+        WaitForText();
+}
+
 Painter::Painter(HPS hps)
 {
     PresentationSpace *ps = FindPresentationSpace(hps);

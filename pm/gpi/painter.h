@@ -45,6 +45,8 @@ private:
 void StartTextSetup(LONG scale);
 // Waits for that thread, if it runs.
 void FinishTextSetup();
+// The same, only where StartTextSetup has started it.
+void FinishStartedTextSetup();
 
 // Text extents in pixels for layout, in the font of the session's scale.
 LONG TextWidth(const std::string &text, bool mnemonic = false, bool bold = false);

@@ -47,6 +47,7 @@ void ReleaseAll()
 
 const WindowGraphics windowGraphics = {
     .prepare = StartTextSetup,
+    .finishPreparing = FinishStartedTextSetup,
     .createSurface = CreateSurface,
     .destroySurface = DestroySurface,
     .sizeSurface = SizeSurface,

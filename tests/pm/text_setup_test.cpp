@@ -4,8 +4,11 @@
 #include "gpi_test_support.h"
 #include "headless_display.h"
 #include "pm.h"
+#include "pm_memory.h"
 
+#include <dirent.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,6 +58,48 @@ TEST(TextSetupTest, AChildForkedRightAfterWinInitializeMeasuresTextAsTheParentDo
     waitpid(child, &status, 0);
     EXPECT_EQ(fromChild, parent);
     WinTerminate(hab);
+}
+
+int ThreadCount()
+{
+    int count = 0;
+    if (DIR *tasks = opendir("/proc/self/task")) {
+        while (dirent *entry = readdir(tasks))
+            count += entry->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return count;
+}
+
+// Where the address space is limited, the fonts are set up before a
+// picture's block takes its share of it: font configuration does not survive
+// running out of it, as it might while a picture loads.
+TEST(TextSetupTest, UnderAnAddressSpaceLimitAPictureBlockWaitsForTheFonts)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' shadow memory does not fit under an address space limit";
+#else
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit;
+        getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = rlim_t(64) << 30;
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(2);
+        HeadlessDisplay display(640, 480);
+        HAB hab = WinInitialize(0);
+        void *block = PmAllocateBlock(size_t(1) << 20);
+        const int threads = ThreadCount();
+        PmFreeBlock(block);
+        WinTerminate(hab);
+        _exit(threads == 1 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 }  // namespace
