@@ -60,7 +60,7 @@ TEST(TextSetupTest, AChildForkedRightAfterWinInitializeMeasuresTextAsTheParentDo
     WinTerminate(hab);
 }
 
-int ThreadCount()
+[[maybe_unused]] int ThreadCount()
 {
     int count = 0;
     if (DIR *tasks = opendir("/proc/self/task")) {
