@@ -7,6 +7,7 @@
 namespace {
 
 constexpr PmRootBox kLeft{0, 0, 1024, 768}, kRight{1024, 0, 1280, 1024};
+constexpr PmRootBox kLower{0, 768, 1024, 768};
 
 PmStrut Bottom(LONG height, LONG fromX, LONG toX) { return PmStrut{0, 0, 0, height, 0, 0, 0, 0, 0, 0, fromX, toX}; }
 
@@ -42,6 +43,19 @@ TEST(X11WorkArea, IsTheMonitorLessWhatReachesIntoIt)
         {"a plain strut along a whole edge", kLeft, 1024, 768, {PmStrut{0, 0, 0, 25, 0, 767, 0, 767, 0, 1023, 0, 1023}},
          nullptr, {0, 0, 1024, 743}},
         {"a strut that would leave less than half", kLeft, 1024, 768, {Bottom(500, 0, 1023)}, nullptr, kLeft},
+        // Monitors one above the other: a left dock's range ending on the
+        // lower one's first row reaches it; one row short, it does not.
+        {"a left dock ending on the lower monitor's first row", kLower, 1024, 1536,
+         {PmStrut{64, 0, 0, 0, 700, 768, 0, 0, 0, 0, 0, 0}}, nullptr, {64, 768, 960, 768}},
+        {"a left dock ending just above the lower monitor", kLower, 1024, 1536,
+         {PmStrut{64, 0, 0, 0, 700, 767, 0, 0, 0, 0, 0, 0}}, nullptr, kLower},
+        {"a bottom panel starting on the right monitor's first column, seen from the left one", kLeft, 2304, 1024,
+         {Bottom(40, 1024, 2303)}, nullptr, kLeft},
+        // A right strut counts from the screen's right edge, not the monitor's.
+        {"a right dock reaching from the screen's edge into the left monitor", kLeft, 2304, 1024,
+         {PmStrut{0, 1380, 0, 0, 0, 0, 0, 767, 0, 0, 0, 0}}, nullptr, {0, 0, 924, 768}},
+        {"a right dock along the right monitor only, seen from the left one", kLeft, 2304, 1024,
+         {PmStrut{0, 100, 0, 0, 0, 0, 0, 1023, 0, 0, 0, 0}}, nullptr, kLeft},
         {"a published area that does not meet the monitor", kRight, 2304, 1024, {}, &icewmBar, kRight},
         {"a published area spanning more than the monitor", kRight, 2304, 1024, {}, &spanning, kRight},
     };
