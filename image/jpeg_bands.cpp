@@ -27,6 +27,7 @@
 
 #include <jpeglib.h>
 #include <jerror.h>
+#include <jpegint.h>
 
 namespace {
 
@@ -562,6 +563,11 @@ bool DecodeBand(struct jpeg_decompress_struct *cinfo, BandJob *job)
         return GiveUp(cinfo, job);
     if (ReadJpegLines(cinfo, target, job->origin, job->keepFrom, job->end, scratch[0], job->strip)
         != job->end)
+        return GiveUp(cinfo, job);
+    // Bytes the library skipped at a restart marker whose warning is still to
+    // come: it comes with a later marker, which the next band reads without
+    // knowing of them, so only one decompressor gives it.
+    if (!job->last && cinfo->marker->discarded_bytes != 0)
         return GiveUp(cinfo, job);
     if (job->last)
         (void)jpeg_finish_decompress(cinfo);

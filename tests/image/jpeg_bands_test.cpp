@@ -190,6 +190,12 @@ TEST(JpegBands, DamagedFilesGiveWhatOneDecompressorGives)
         // A bad Huffman code where a decoder with more bytes buffered than the
         // one decompressor takes the faster path, which passes it over silently.
         {"a bad Huffman code near a read's end", ReadWholeFile(PELMARK_TEST_CASES_DIR "/bands-lose-a-warning.jpg"), true},
+        // Bytes skipped at one restart marker are told of at a later one,
+        // which a later band reaches without them.
+        {"extraneous bytes told of a marker later",
+         ReadWholeFile(PELMARK_TEST_CASES_DIR "/bands-extraneous-bytes-before-a-marker.jpg"), true},
+        {"one extraneous byte told of a marker later",
+         ReadWholeFile(PELMARK_TEST_CASES_DIR "/bands-extraneous-byte-before-a-marker.jpg"), true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
