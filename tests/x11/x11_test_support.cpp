@@ -857,8 +857,16 @@ void DragSource::Serve(const XEvent &e)
             incrDone_ = false;
             chunkWanted_ = false;
         } else {
-            XChangeProperty(dpy_, r.requestor, r.property, r.target, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char *>(data_.data()), int(data_.size()));
+            // In pieces, as one request holds at most some 16 MiB.
+            const size_t piece = 4u << 20;
+            size_t offset = 0;
+            do {
+                const size_t n = std::min(piece, data_.size() - offset);
+                XChangeProperty(dpy_, r.requestor, r.property, r.target, 8,
+                                offset == 0 ? PropModeReplace : PropModeAppend,
+                                reinterpret_cast<const unsigned char *>(data_.data() + offset), int(n));
+                offset += n;
+            } while (offset < data_.size());
         }
         notify.xselection.property = r.property;
     }
