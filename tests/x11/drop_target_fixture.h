@@ -32,7 +32,8 @@ protected:
         secondPath_ = dir_.Path() + "/second.bmp";
         ASSERT_TRUE(WriteBmp(firstPath_, first_));
         ASSERT_TRUE(WriteBmp(secondPath_, second_));
-        viewer_ = std::make_unique<Viewer>(*screen_, std::vector<std::string>{firstPath_});
+        viewer_ = std::make_unique<Viewer>(*screen_, std::vector<std::string>{firstPath_}, std::vector<std::string>{},
+                                           dir_.Path() + "/stderr.txt");
         frame_ = WaitForWindowOf(dpy_, viewer_->Pid(), [&](Window w) {
             return !OverrideRedirect(dpy_, w) && StringProperty(dpy_, w, "_NET_WM_NAME") == kTitle;
         });
@@ -47,7 +48,7 @@ protected:
         if (!viewer_)
             return;
         TypeKey(dpy_, XK_Return);
-        EXPECT_EQ(viewer_->WaitForExit(), 0);
+        EXPECT_EQ(viewer_->WaitForExit(), 0) << ReadFile(dir_.Path() + "/stderr.txt");
     }
 
     Box ClientBox()
