@@ -32,8 +32,12 @@ protected:
         secondPath_ = dir_.Path() + "/second.bmp";
         ASSERT_TRUE(WriteBmp(firstPath_, first_));
         ASSERT_TRUE(WriteBmp(secondPath_, second_));
-        viewer_ = std::make_unique<Viewer>(*screen_, std::vector<std::string>{firstPath_}, std::vector<std::string>{},
-                                           dir_.Path() + "/stderr.txt");
+        // Time limits far beyond what a list of 64 MiB takes under a sanitizer
+        // on a busy machine: these drags are not about time.
+        viewer_ = std::make_unique<Viewer>(
+            *screen_, std::vector<std::string>{firstPath_},
+            std::vector<std::string>{"PM_XDND_REPLY_LIMIT_MS=60000", "PM_XDND_TRANSFER_LIMIT_MS=60000"},
+            dir_.Path() + "/stderr.txt");
         frame_ = WaitForWindowOf(dpy_, viewer_->Pid(), [&](Window w) {
             return !OverrideRedirect(dpy_, w) && StringProperty(dpy_, w, "_NET_WM_NAME") == kTitle;
         });
