@@ -15,9 +15,6 @@
 
 namespace x11test {
 
-constexpr const char *kTitle = "Pelmark ver.1.27c";
-constexpr int kTitleRow = 22;
-
 class DropTargetTest : public ::testing::TestWithParam<Desktop> {
 protected:
     void SetUp() override

@@ -17,8 +17,6 @@ using namespace x11test;
 
 namespace {
 
-constexpr const char *kTitle = "Pelmark ver.1.27c";
-
 void SetResources(Display *dpy, const char *resources)
 {
     XChangeProperty(dpy, DefaultRootWindow(dpy), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,

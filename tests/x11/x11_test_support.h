@@ -17,6 +17,11 @@ namespace x11test {
 
 constexpr double kTimeout = 15.0;   // seconds; only a broken run waits this long
 
+// The viewer's frame title once its first picture is painted, and the height
+// of the title row the layer draws at the screen's scale of 1.
+constexpr const char *kTitle = "Pelmark ver.1.27c";
+constexpr int kTitleRow = 22;
+
 // Polls until the condition holds; false when the time runs out.
 bool WaitFor(const std::function<bool()> &condition, double seconds = kTimeout);
 

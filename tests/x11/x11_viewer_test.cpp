@@ -21,9 +21,6 @@ using namespace x11test;
 
 namespace {
 
-constexpr const char *kTitle = "Pelmark ver.1.27c";
-constexpr int kTitleRow = 22;
-
 class X11Viewer : public ::testing::TestWithParam<Desktop> {
 protected:
     void SetUp() override

@@ -38,7 +38,7 @@ TEST(X11WorkArea, IsTheCurrentDesktopsWhereSeveralArePublished)
         ASSERT_TRUE(WriteBmp(path, MakePicture(120, 80, 5)));
         Viewer viewer(screen, {path});
         Window frame = WaitForWindowOf(dpy, viewer.Pid(), [&](Window w) {
-            return !OverrideRedirect(dpy, w) && StringProperty(dpy, w, "_NET_WM_NAME") == "Pelmark ver.1.27c";
+            return !OverrideRedirect(dpy, w) && StringProperty(dpy, w, "_NET_WM_NAME") == kTitle;
         });
         ASSERT_NE(frame, None);
         EXPECT_TRUE(WaitFor([&] {
