@@ -49,12 +49,7 @@ protected:
         if (!viewer_)
             return;
         // Keys typed before the frame has the keyboard are lost.
-        WaitFor([&] {
-            Window focus = None;
-            int revert = 0;
-            XGetInputFocus(dpy_, &focus, &revert);
-            return focus == frame_;
-        });
+        WaitFor([&] { return HasKeyboard(dpy_, frame_); });
         TypeKey(dpy_, XK_Return);
         EXPECT_EQ(viewer_->WaitForExit(), 0) << ReadFile(dir_.Path() + "/stderr.txt");
     }

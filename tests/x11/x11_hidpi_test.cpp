@@ -76,6 +76,7 @@ TEST(X11HiDpi, TheTitleRowFollowsXftDpiAndThePictureStaysExact)
         ASSERT_NE(frame, None);
         EXPECT_TRUE(WaitFor([&] { return bool(TitleRowAbovePicture(dpy, frame, picture, c.titleRow)); }))
             << TitleRowAbovePicture(dpy, frame, picture, c.titleRow).message();
+        EXPECT_TRUE(WaitFor([&] { return HasKeyboard(dpy, frame); }));
         TypeKey(dpy, XK_Return);
         EXPECT_EQ(viewer.WaitForExit(), 0);
     }

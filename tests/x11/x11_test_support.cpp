@@ -501,6 +501,7 @@ void VirtualScreen::KillServer()
 
 Viewer::Viewer(const VirtualScreen &screen, const std::vector<std::string> &args,
                const std::vector<std::string> &environment, const std::string &errorLog)
+    : screen_(screen)
 {
     std::vector<std::string> argv{PELMARK_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -527,9 +528,26 @@ bool Viewer::Running()
     return false;
 }
 
+namespace {
+
+// Whether every client the window manager lists still exists.
+bool ClientListCurrent(Display *dpy)
+{
+    for (long client : LongProperty(dpy, DefaultRootWindow(dpy), "_NET_CLIENT_LIST")) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(dpy, Window(client), &attributes))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int Viewer::WaitForExit(double seconds)
 {
     WaitFor([&] { return !Running(); }, seconds);
+    if (status_ != -1 && screen_.Ready())
+        WaitFor([&] { return ClientListCurrent(screen_.display()); }, seconds);
     return status_ == 1000 ? -1 : status_;
 }
 
@@ -610,6 +628,14 @@ Window WaitForWindowOf(Display *dpy, pid_t pid, const std::function<bool(Window)
 std::vector<uint32_t> ScreenPixels(Display *dpy, const Box &box)
 {
     return RootColours(dpy, box.x, box.y, box.width, box.height);
+}
+
+bool HasKeyboard(Display *dpy, Window w)
+{
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(dpy, &focus, &revert);
+    return focus == w;
 }
 
 void Key(Display *dpy, unsigned long keysym, bool press)

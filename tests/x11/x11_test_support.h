@@ -113,10 +113,14 @@ public:
 
     pid_t Pid() const { return pid_; }
     bool Running();
-    // Waits for the end; the exit status, or -1 when it did not end normally in time.
+    // Waits for the end, and for the window manager to let go of the viewer's
+    // windows: a viewer started before then may be given the same window ids,
+    // which some (openbox) take for the old windows and place where those
+    // were. The exit status, or -1 when it did not end normally in time.
     int WaitForExit(double seconds = kTimeout);
 
 private:
+    const VirtualScreen &screen_;
     pid_t pid_ = -1;
     int status_ = -1;
 };
@@ -135,6 +139,10 @@ Window WaitForWindowOf(Display *dpy, pid_t pid, const std::function<bool(Window)
 // The colours the screen shows in the box, 0x00RRGGBB, top row first, whatever
 // its visual.
 std::vector<uint32_t> ScreenPixels(Display *dpy, const Box &box);
+
+// Whether the window has the keyboard focus. Keys typed before the viewer's
+// frame has it are lost.
+bool HasKeyboard(Display *dpy, Window w);
 
 // Input through XTest.
 void Key(Display *dpy, unsigned long keysym, bool press);

@@ -47,7 +47,7 @@ protected:
             return !OverrideRedirect(dpy_, w) && StringProperty(dpy_, w, "_NET_WM_NAME") == kTitle;
         });
         if (w != None)
-            WaitFor([&] { return HasKeyboard(w) && SizedAsAsked(w) && AtLowerLeft(w); });
+            WaitFor([&] { return HasKeyboard(dpy_, w) && SizedAsAsked(w) && AtLowerLeft(w); });
         return w;
     }
 
@@ -59,14 +59,6 @@ protected:
         const Box b = RootBox(dpy_, w);
         return XGetWMNormalHints(dpy_, w, &hints, &supplied) && (hints.flags & PMinSize) &&
                b.width == hints.min_width && b.height == hints.min_height;
-    }
-
-    bool HasKeyboard(Window w)
-    {
-        Window focus = None;
-        int revert = 0;
-        XGetInputFocus(dpy_, &focus, &revert);
-        return focus == w;
     }
 
     bool PopupShown(Viewer &viewer)
@@ -447,7 +439,7 @@ TEST_P(X11Viewer, AClickGivesTheKeyboardBackWhenItWentNowhere)
     XSync(dpy_, False);
     const Box client = ClientBox(frame);
     Click(dpy_, client.x + client.width / 2, client.y + client.height / 2);
-    EXPECT_TRUE(WaitFor([&] { return HasKeyboard(frame); }));
+    EXPECT_TRUE(WaitFor([&] { return HasKeyboard(dpy_, frame); }));
     TypeKey(dpy_, XK_Return);
     EXPECT_EQ(viewer.WaitForExit(), 0);
 }
