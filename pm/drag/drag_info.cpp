@@ -135,7 +135,7 @@ void PmSplitPath(const std::string &path, std::string &container, std::string &n
     name = path.substr(split);
 }
 
-PDRAGINFO PmMakeFileDragInfo(const std::vector<PmDragItemSpec> &items, USHORT operation)
+PDRAGINFO PmMakeFileDragInfo(const std::vector<PmOfferedItem> &items, USHORT operation)
 {
     PDRAGINFO dragInfo = DrgAllocDraginfo(static_cast<ULONG>(items.size()));
     if (!dragInfo)

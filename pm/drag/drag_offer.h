@@ -13,9 +13,10 @@
 #define DRM_OS2FILE "DRM_OS2FILE"
 #define DRF_UNKNOWN "DRF_UNKNOWN"
 
-// A local path, split at its last '/' into container and source name; with
-// another rendering mechanism, whatever the source named the item by.
-struct PmDragItemSpec {
+// One item of a drag offer: by the file mechanism, a local path, split at its
+// last '/' into container and source name; by another rendering mechanism,
+// whatever the source named the item by.
+struct PmOfferedItem {
     std::string path;
     std::string rmf = "<" DRM_OS2FILE "," DRF_UNKNOWN ">";
 };
@@ -28,7 +29,7 @@ enum class PmDragAction { Copy, Move, Link, Ask, Other };
 USHORT PmDragOperation(USHORT modifiers, PmDragAction proposed);
 
 struct PmDragOffer {
-    std::vector<PmDragItemSpec> items;
+    std::vector<PmOfferedItem> items;
     USHORT operation = DO_DEFAULT;
 };
 

@@ -18,11 +18,11 @@
 // the path again. A path without '/' has an empty container.
 void PmSplitPath(const std::string &path, std::string &container, std::string &name);
 
-// One item per PmDragItemSpec, each with its own string handles for the type, the
+// One item per PmOfferedItem, each with its own string handles for the type, the
 // rendering mechanisms and formats, the container and the source name. The
 // caller holds the one use of the block; PmDeleteDragInfoStrings must run before
 // the last DrgFreeDraginfo. Null when the block cannot be made.
-PDRAGINFO PmMakeFileDragInfo(const std::vector<PmDragItemSpec> &items, USHORT operation);
+PDRAGINFO PmMakeFileDragInfo(const std::vector<PmOfferedItem> &items, USHORT operation);
 void PmDeleteDragInfoStrings(PDRAGINFO dragInfo);
 
 // Whether a rendering-mechanism-and-format string offers mech with fmt; a null

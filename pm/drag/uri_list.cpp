@@ -77,9 +77,9 @@ bool PmFileUriPath(std::string_view uri, std::string_view hostName, std::string 
     return PercentDecode(rest, path);
 }
 
-std::vector<PmDragItemSpec> PmParseUriList(std::string_view text, std::string_view hostName)
+std::vector<PmOfferedItem> PmParseUriList(std::string_view text, std::string_view hostName)
 {
-    std::vector<PmDragItemSpec> items;
+    std::vector<PmOfferedItem> items;
     while (!text.empty()) {
         size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -88,7 +88,7 @@ std::vector<PmDragItemSpec> PmParseUriList(std::string_view text, std::string_vi
             line.remove_suffix(1);
         if (line.empty() || line[0] == '#')
             continue;
-        PmDragItemSpec item;
+        PmOfferedItem item;
         if (!PmFileUriPath(line, hostName, item.path)) {
             item.path.assign(line);
             item.rmf = PM_URL_RMF;

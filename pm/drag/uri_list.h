@@ -19,6 +19,6 @@ bool PmFileUriPath(std::string_view uri, std::string_view hostName, std::string 
 // One item per URI line (CRLF or LF ends; lines starting with '#' and empty lines
 // skipped): local files with DRM_OS2FILE, anything else with PM_URL_RMF and the
 // URI itself as the path.
-std::vector<PmDragItemSpec> PmParseUriList(std::string_view text, std::string_view hostName);
+std::vector<PmOfferedItem> PmParseUriList(std::string_view text, std::string_view hostName);
 
 #endif

@@ -60,7 +60,7 @@ protected:
 struct DragOverCase {
     const char *name;
     USHORT operation;
-    std::vector<HeadlessDisplay::DragItemSpec> items;
+    std::vector<HeadlessDisplay::OfferedItem> items;
     LONG answer;
 };
 

@@ -190,11 +190,11 @@ TEST(SplitPath, KeepsTheSlashWithTheContainer)
 
 TEST(FileDragInfo, ItemsGiveThePathsBack)
 {
-    const std::vector<PmDragItemSpec> specs = {
+    const std::vector<PmOfferedItem> offered = {
         {"/home/ann/Event photos/caf\xc3\xa9 \xff.jpg"},
         {"/x.jpg", "<DRM_PRINT,DRF_TEXT>"},
     };
-    PDRAGINFO dragInfo = PmMakeFileDragInfo(specs, DO_MOVE);
+    PDRAGINFO dragInfo = PmMakeFileDragInfo(offered, DO_MOVE);
     ASSERT_NE(dragInfo, nullptr);
     EXPECT_EQ(dragInfo->usOperation, DO_MOVE);
     ASSERT_EQ(DrgQueryDragitemCount(dragInfo), 2u);
@@ -202,7 +202,7 @@ TEST(FileDragInfo, ItemsGiveThePathsBack)
     DRAGITEM item;
     ASSERT_TRUE(DrgQueryDragitem(dragInfo, sizeof item, &item, 0));
     EXPECT_EQ(StrName(item.hstrContainerName), "/home/ann/Event photos/");
-    EXPECT_EQ(StrName(item.hstrContainerName) + StrName(item.hstrSourceName), specs[0].path);
+    EXPECT_EQ(StrName(item.hstrContainerName) + StrName(item.hstrSourceName), offered[0].path);
     EXPECT_EQ(StrName(item.hstrRMF), "<DRM_OS2FILE,DRF_UNKNOWN>");
     EXPECT_TRUE(DrgVerifyRMF(&item, "DRM_OS2FILE", nullptr));
     EXPECT_TRUE(DrgVerifyTrueType(&item, DRT_UNKNOWN));
@@ -223,11 +223,11 @@ TEST(FileDragInfo, ItemsGiveThePathsBack)
 // A dropped text may hold NUL bytes; a name stops at the first, as a C string would.
 TEST(FileDragInfo, NamesEndAtAnEmbeddedNul)
 {
-    const std::vector<PmDragItemSpec> specs = {
+    const std::vector<PmOfferedItem> offered = {
         {std::string("ab\0c/d", 6)},
         {std::string("/dir/b\0c", 8)},
     };
-    PDRAGINFO dragInfo = PmMakeFileDragInfo(specs, DO_COPY);
+    PDRAGINFO dragInfo = PmMakeFileDragInfo(offered, DO_COPY);
     ASSERT_NE(dragInfo, nullptr);
     struct {
         const char *container;

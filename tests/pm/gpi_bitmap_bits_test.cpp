@@ -9,7 +9,7 @@ constexpr uint32_t U = kUnsetPixel;
 
 struct RowsCase {
     std::string name;
-    InfoSpec info;
+    InfoFields info;
     std::vector<BYTE> rows;          // bottom row first, each padded to its stride
     std::vector<uint32_t> expected;  // info.cx x info.cy pixels, bottom row first
 };
@@ -34,56 +34,56 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, SetBitmapBitsFormatTest,
     ::testing::Values(
         RowsCase{"OneBitNineWide",
-                 InfoSpec(9, 2, 1).WithTable({kB, kA}),
+                 InfoFields(9, 2, 1).WithTable({kB, kA}),
                  Bytes({0xB0, 0x80, 0xEE, 0xEE, 0xFF, 0x7F, 0xEE, 0xEE}),
                  {kA, kB, kA, kA, kB, kB, kB, kB, kA, kA, kA, kA, kA, kA, kA, kA, kA, kB}},
         RowsCase{"TwoBits",
-                 InfoSpec(5, 1, 2).WithTable({1, 2, 3, 4}),
+                 InfoFields(5, 1, 2).WithTable({1, 2, 3, 4}),
                  Bytes({0x1B, 0xC0, 0xEE, 0xEE}),
                  {1, 2, 3, 4, 4}},
         RowsCase{"FourBitsIndexPastTableIsBlack",
-                 InfoSpec(3, 2, 4).WithColoursUsed(3).WithTable({kA, kB, kC}),
+                 InfoFields(3, 2, 4).WithColoursUsed(3).WithTable({kA, kB, kC}),
                  Bytes({0x12, 0x30, 0xEE, 0xEE, 0x0F, 0x00, 0xEE, 0xEE}),
                  {kB, kC, 0, kA, 0, kA}},
         RowsCase{"EightBits",
-                 InfoSpec(3, 2, 8).WithColoursUsed(3).WithTable({kA, kB, kC}),
+                 InfoFields(3, 2, 8).WithColoursUsed(3).WithTable({kA, kB, kC}),
                  Bytes({0, 1, 2, 0xEE, 2, 255, 0, 0xEE}),
                  {kA, kB, kC, kC, 0, kA}},
         RowsCase{"TwentyFourBitsThreeWide",
-                 InfoSpec(3, 2, 24),
+                 InfoFields(3, 2, 24),
                  Bytes({0x33, 0x22, 0x11, 0xFF, 0, 0, 0, 0, 0xFF, 0xEE, 0xEE, 0xEE,
                         1, 2, 3, 4, 5, 6, 7, 8, 9, 0xEE, 0xEE, 0xEE}),
                  {0x112233, 0x0000FF, 0xFF0000, 0x030201, 0x060504, 0x090807}},
         RowsCase{"TwentyFourBitsOneWide",
-                 InfoSpec(1, 3, 24),
+                 InfoFields(1, 3, 24),
                  Bytes({0x10, 0x20, 0x30, 0xEE, 0x40, 0x50, 0x60, 0xEE, 0x70, 0x80, 0x90, 0xEE}),
                  {0x302010, 0x605040, 0x908070}},
         RowsCase{"SixteenBits555",
-                 InfoSpec(3, 1, 16),
+                 InfoFields(3, 1, 16),
                  Bytes({0x00, 0x7C, 0x21, 0x84, 0x00, 0x40, 0xEE, 0xEE}),
                  {0xFF0000, 0x080808, 0x840000}},
         RowsCase{"ThirtyTwoBits",
-                 InfoSpec(2, 1, 32),
+                 InfoFields(2, 1, 32),
                  Bytes({0x33, 0x22, 0x11, 0xFF, 1, 2, 3, 4}),
                  {0x112233, 0x030201}},
         RowsCase{"BitFields565AfterFortyByteHeader",
-                 InfoSpec(3, 1, 16).WithCbFix(40).WithCompression(BCA_BITFIELDS).WithTable({0xF800, 0x07E0, 0x001F}),
+                 InfoFields(3, 1, 16).WithCbFix(40).WithCompression(BCA_BITFIELDS).WithTable({0xF800, 0x07E0, 0x001F}),
                  Bytes({0xE0, 0x07, 0x20, 0x00, 0x1F, 0xF8, 0xEE, 0xEE}),
                  {0x00FF00, 0x000400, 0xFF00FF}},
         RowsCase{"BitFields32InsideLongHeader",
-                 InfoSpec(2, 1, 32).WithCbFix(64).WithCompression(BCA_BITFIELDS).WithHeaderMasks({0x000000FF, 0x0000FF00, 0x00FF0000}),
+                 InfoFields(2, 1, 32).WithCbFix(64).WithCompression(BCA_BITFIELDS).WithHeaderMasks({0x000000FF, 0x0000FF00, 0x00FF0000}),
                  Bytes({0x11, 0x22, 0x33, 0x44, 0xFF, 0x00, 0x80, 0x00}),
                  {0x112233, 0xFF0080}},
         RowsCase{"BitFields32TenBitFields",
-                 InfoSpec(1, 1, 32).WithCbFix(56).WithCompression(BCA_BITFIELDS).WithHeaderMasks({0x3FF00000, 0x000FFC00, 0x000003FF}),
+                 InfoFields(1, 1, 32).WithCbFix(56).WithCompression(BCA_BITFIELDS).WithHeaderMasks({0x3FF00000, 0x000FFC00, 0x000003FF}),
                  Bytes({0x01, 0x00, 0xF8, 0x3F}),
                  {0xFF8000}},
         RowsCase{"BitFields32NarrowAndZeroMasksAfterHeader",
-                 InfoSpec(2, 1, 32).WithCbFix(40).WithCompression(BCA_BITFIELDS).WithTable({0x0F00, 0x00F0, 0}),
+                 InfoFields(2, 1, 32).WithCbFix(40).WithCompression(BCA_BITFIELDS).WithTable({0x0F00, 0x00F0, 0}),
                  Bytes({0x80, 0x0F, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}),
                  {0xFF8800, 0xFFFF00}},
         RowsCase{"OldHeaderWithThreeByteTable",
-                 InfoSpec(3, 1, 1).WithCbFix(12).WithTable({kA, kB}),
+                 InfoFields(3, 1, 1).WithCbFix(12).WithTable({kA, kB}),
                  Bytes({0x40, 0xEE, 0xEE, 0xEE}),
                  {kA, kB, kA}}),
     [](const auto &info) { return info.param.name; });
@@ -93,7 +93,7 @@ class SetBitmapBitsTest : public MemoryPsTest {};
 TEST_F(SetBitmapBitsTest, ClipsToTheBitmap)
 {
     SelectNewBitmap(2, 2);
-    std::vector<BYTE> info = MakeInfo(InfoSpec(3, 3, 24));
+    std::vector<BYTE> info = MakeInfo(InfoFields(3, 3, 24));
     // Rows of 3 pixels: 1, 2, 3 / 4, 5, 6 / 7, 8, 9 as blue values.
     GuardedBlock rows(Bytes({1, 0, 0, 2, 0, 0, 3, 0, 0, 0, 0, 0, 4, 0, 0, 5, 0, 0, 6, 0, 0, 0, 0, 0,
                              7, 0, 0, 8, 0, 0, 9, 0, 0, 0, 0, 0}));
@@ -105,7 +105,7 @@ TEST_F(SetBitmapBitsTest, ClipsToTheBitmap)
 TEST_F(SetBitmapBitsTest, NarrowerRowsLeaveTheRestUnset)
 {
     SelectNewBitmap(4, 1);
-    std::vector<BYTE> info = MakeInfo(InfoSpec(2, 1, 24));
+    std::vector<BYTE> info = MakeInfo(InfoFields(2, 1, 24));
     GuardedBlock rows(Bytes({1, 0, 0, 2, 0, 0, 0, 0}));
 
     EXPECT_EQ(GpiSetBitmapBits(ps_, 0, 1, rows.Data(), AsInfo(info)), 1);
@@ -115,7 +115,7 @@ TEST_F(SetBitmapBitsTest, NarrowerRowsLeaveTheRestUnset)
 TEST_F(SetBitmapBitsTest, ScanStartPlacesRowsHigher)
 {
     SelectNewBitmap(1, 4);
-    std::vector<BYTE> info = MakeInfo(InfoSpec(1, 2, 8).WithColoursUsed(2).WithTable({kA, kB}));
+    std::vector<BYTE> info = MakeInfo(InfoFields(1, 2, 8).WithColoursUsed(2).WithTable({kA, kB}));
     GuardedBlock rows(Bytes({0, 0, 0, 0, 1, 0, 0, 0}));
 
     EXPECT_EQ(GpiSetBitmapBits(ps_, 1, 2, rows.Data(), AsInfo(info)), 2);
@@ -129,7 +129,7 @@ TEST_F(SetBitmapBitsTest, ScanStartPlacesRowsHigher)
 
 TEST_F(SetBitmapBitsTest, FailsWithoutASelectedBitmapOrWithBadArguments)
 {
-    std::vector<BYTE> info = MakeInfo(InfoSpec(1, 1, 24));
+    std::vector<BYTE> info = MakeInfo(InfoFields(1, 1, 24));
     GuardedBlock rows(Bytes({1, 2, 3, 0}));
     EXPECT_EQ(GpiSetBitmapBits(ps_, 0, 1, rows.Data(), AsInfo(info)), GPI_ALTERROR);
     EXPECT_EQ(GpiSetBitmapBits(0x30FFFFFF, 0, 1, rows.Data(), AsInfo(info)), GPI_ALTERROR);
@@ -143,7 +143,7 @@ TEST_F(SetBitmapBitsTest, FailsWithoutASelectedBitmapOrWithBadArguments)
 
 struct RejectedCase {
     std::string name;
-    InfoSpec info;
+    InfoFields info;
 };
 
 TEST_F(SetBitmapBitsTest, TwentyFourBitRowsOfEveryWidthMatchTheByteOrder)
@@ -158,7 +158,7 @@ TEST_F(SetBitmapBitsTest, TwentyFourBitRowsOfEveryWidthMatchTheByteOrder)
             rows[i] = BYTE(i * 37 + cx * 11 + (i >> 3));
         GpiDeleteBitmap(GpiSetBitmap(ps_, NULLHANDLE));
         SelectNewBitmap(cx, cy);
-        std::vector<BYTE> info = MakeInfo(InfoSpec(cx, cy, 24));
+        std::vector<BYTE> info = MakeInfo(InfoFields(cx, cy, 24));
         GuardedBlock block(rows);
         ASSERT_EQ(GpiSetBitmapBits(ps_, 0, LONG(cy), block.Data(), AsInfo(info)), LONG(cy));
         std::vector<uint32_t> expected;
@@ -187,19 +187,19 @@ TEST_P(SetBitmapBitsRejectTest, SetsNothing)
 INSTANTIATE_TEST_SUITE_P(
     Formats, SetBitmapBitsRejectTest,
     ::testing::Values(
-        RejectedCase{"UnknownCompression", InfoSpec(2, 2, 24).WithCompression(99)},
-        RejectedCase{"Rle24", InfoSpec(2, 2, 24).WithCompression(BCA_RLE24)},
+        RejectedCase{"UnknownCompression", InfoFields(2, 2, 24).WithCompression(99)},
+        RejectedCase{"Rle24", InfoFields(2, 2, 24).WithCompression(BCA_RLE24)},
         RejectedCase{"Rle8AtFourBits",
-                     InfoSpec(2, 2, 4).WithCompression(BCA_RLE8).WithColoursUsed(1).WithTable({0})},
+                     InfoFields(2, 2, 4).WithCompression(BCA_RLE8).WithColoursUsed(1).WithTable({0})},
         RejectedCase{"Rle4AtEightBits",
-                     InfoSpec(2, 2, 8).WithCompression(BCA_RLE4).WithColoursUsed(1).WithTable({0})},
+                     InfoFields(2, 2, 8).WithCompression(BCA_RLE4).WithColoursUsed(1).WithTable({0})},
         RejectedCase{"BitFieldsAtTwentyFourBits",
-                     InfoSpec(2, 2, 24).WithCbFix(40).WithCompression(BCA_BITFIELDS).WithTable(
+                     InfoFields(2, 2, 24).WithCbFix(40).WithCompression(BCA_BITFIELDS).WithTable(
                          {0xFF0000, 0xFF00, 0xFF})},
         RejectedCase{"CompressionThreeAtOneBit",
-                     InfoSpec(2, 2, 1).WithCompression(3).WithTable({0, 0xFFFFFF})},
-        RejectedCase{"UnsupportedDepth", InfoSpec(2, 2, 12)},
-        RejectedCase{"HeaderTooShort", InfoSpec(2, 2, 24).WithCbFix(8)}),
+                     InfoFields(2, 2, 1).WithCompression(3).WithTable({0, 0xFFFFFF})},
+        RejectedCase{"UnsupportedDepth", InfoFields(2, 2, 12)},
+        RejectedCase{"HeaderTooShort", InfoFields(2, 2, 24).WithCbFix(8)}),
     [](const auto &info) { return info.param.name; });
 
 // A picture reader's info block for an unsupported depth carries one table entry;
@@ -237,7 +237,7 @@ TEST_F(RunLengthTest, Rle8WithEveryEscape)
         0x00, 0x02, 0x02, 0x01,                                      // delta over row 3
         0x02, 0x03, 0x00, 0x01,                                      // run, end of bitmap
         0x05, 0x01});                                                // never reached
-    std::vector<BYTE> info = MakeInfo(InfoSpec(6, 5, 8).WithCompression(BCA_RLE8)
+    std::vector<BYTE> info = MakeInfo(InfoFields(6, 5, 8).WithCompression(BCA_RLE8)
                                           .WithImageSize(ULONG(stream.size()))
                                           .WithColoursUsed(8)
                                           .WithTable(Palette()));
@@ -261,7 +261,7 @@ TEST_F(RunLengthTest, Rle4WithEveryEscape)
         0x00, 0x00,                                      //
         0x00, 0x02, 0x03, 0x00, 0x02, 0x77, 0x00, 0x00,  // delta within the row
         0x00, 0x01});
-    std::vector<BYTE> info = MakeInfo(InfoSpec(6, 8, 4).WithCompression(BCA_RLE4)
+    std::vector<BYTE> info = MakeInfo(InfoFields(6, 8, 4).WithCompression(BCA_RLE4)
                                           .WithImageSize(ULONG(stream.size()))
                                           .WithColoursUsed(8)
                                           .WithTable(Palette()));
@@ -285,7 +285,7 @@ TEST_F(RunLengthTest, BlockLongerThanTheRowsItDecodesToIsReadToItsSize)
     SelectNewBitmap(4, 2);
     std::vector<BYTE> stream = Bytes({0x01, 0x01, 0x01, 0x02, 0x01, 0x03, 0x01, 0x04, 0x00, 0x00,
                                       0x01, 0x05, 0x01, 0x06, 0x01, 0x07, 0x01, 0x01, 0x00, 0x01});
-    std::vector<BYTE> info = MakeInfo(InfoSpec(4, 2, 8).WithCompression(BCA_RLE8)
+    std::vector<BYTE> info = MakeInfo(InfoFields(4, 2, 8).WithCompression(BCA_RLE8)
                                           .WithImageSize(ULONG(stream.size()))
                                           .WithColoursUsed(8)
                                           .WithTable(Palette()));
@@ -299,7 +299,7 @@ TEST_F(RunLengthTest, ScanStartAndScanCountLimitTheRows)
 {
     SelectNewBitmap(2, 3);
     std::vector<BYTE> stream = Bytes({0x02, 0x01, 0x00, 0x00, 0x02, 0x02, 0x00, 0x00, 0x02, 0x03, 0x00, 0x01});
-    std::vector<BYTE> info = MakeInfo(InfoSpec(2, 3, 8).WithCompression(BCA_RLE8)
+    std::vector<BYTE> info = MakeInfo(InfoFields(2, 3, 8).WithCompression(BCA_RLE8)
                                           .WithImageSize(ULONG(stream.size()))
                                           .WithColoursUsed(8)
                                           .WithTable(Palette()));
@@ -317,7 +317,7 @@ TEST_P(TruncatedRunLengthTest, StopsAtTheEndOfTheBlock)
 {
     SelectNewBitmap(8, 2);
     const std::vector<BYTE> &stream = GetParam();
-    std::vector<BYTE> info = MakeInfo(InfoSpec(8, 2, 8).WithCompression(BCA_RLE8)
+    std::vector<BYTE> info = MakeInfo(InfoFields(8, 2, 8).WithCompression(BCA_RLE8)
                                           .WithImageSize(ULONG(stream.size()))
                                           .WithColoursUsed(8)
                                           .WithTable(Palette()));
@@ -339,7 +339,7 @@ TEST_F(RunLengthTest, WithoutImageSizeTheBlockIsStrideTimesHeight)
     SelectNewBitmap(6, 1);
     // Stride 8 for one row: four runs fill it with no end of bitmap.
     std::vector<BYTE> stream = Bytes({0x02, 0x01, 0x02, 0x02, 0x01, 0x03, 0x01, 0x04});
-    std::vector<BYTE> info = MakeInfo(InfoSpec(6, 1, 8).WithCompression(BCA_RLE8).WithColoursUsed(8).WithTable(Palette()));
+    std::vector<BYTE> info = MakeInfo(InfoFields(6, 1, 8).WithCompression(BCA_RLE8).WithColoursUsed(8).WithTable(Palette()));
     GuardedBlock block(stream);
 
     EXPECT_EQ(GpiSetBitmapBits(ps_, 0, 1, block.Data(), AsInfo(info)), 1);

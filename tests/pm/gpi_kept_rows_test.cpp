@@ -150,7 +150,7 @@ TEST_P(KeptRowsTest, TheBitmapShowsTheRowsAsTheyWereSet)
     const int seed = 1;
     MemoryBitmap bitmap{ULONG(c.width), ULONG(c.height)};
     const std::vector<BYTE> rows = RowsOf(c.width, c.height, c.bits, seed);
-    std::vector<BYTE> info = MakeInfo(InfoSpec(ULONG(c.width), ULONG(c.height), USHORT(c.bits)));
+    std::vector<BYTE> info = MakeInfo(InfoFields(ULONG(c.width), ULONG(c.height), USHORT(c.bits)));
     {
         CallerRows caller(rows, c.place, c.at);
         ASSERT_EQ(GpiSetBitmapBits(bitmap.Ps(), 0, c.scans, caller.Data(), AsInfo(info)), c.scans);
@@ -234,7 +234,7 @@ protected:
         ASSERT_EQ(GpiSetBitmapBits(bitmap_.Ps(), 0, kHeight, caller.Data(), AsInfo(info_)), kHeight);
     }
     MemoryBitmap bitmap_{kWidth, kHeight};
-    std::vector<BYTE> info_ = MakeInfo(InfoSpec(kWidth, kHeight, 24));
+    std::vector<BYTE> info_ = MakeInfo(InfoFields(kWidth, kHeight, 24));
 };
 
 // The block was handed over once; what its owner writes there afterwards is
@@ -295,7 +295,7 @@ class BlockFilesTest : public ::testing::Test {
 protected:
     static constexpr LONG kWidth = 1000, kHeight = 3500;
     const std::vector<BYTE> rows_ = RowsOf(kWidth, kHeight, 24, 4);
-    const std::vector<BYTE> info_ = MakeInfo(InfoSpec(kWidth, kHeight, 24));
+    const std::vector<BYTE> info_ = MakeInfo(InfoFields(kWidth, kHeight, 24));
     const std::vector<BYTE> shown_ = AsRows(Shown(kWidth, kHeight, kHeight, 4), kWidth, kHeight, 24);
 };
 

@@ -122,7 +122,7 @@ TEST_F(GpiObjectsTest, CreateBitmapSizes)
 
 TEST_F(GpiObjectsTest, CreateBitmapWithInitialBits)
 {
-    std::vector<BYTE> info = MakeInfo(InfoSpec(2, 2, 24));
+    std::vector<BYTE> info = MakeInfo(InfoFields(2, 2, 24));
     std::vector<BYTE> rows = Bytes({1, 0, 0, 2, 0, 0, 0, 0, 3, 0, 0, 4, 0, 0, 0, 0});
     BITMAPINFOHEADER2 header = BitmapHeader(2, 2);
     HBITMAP hbm = GpiCreateBitmap(ps_, &header, CBM_INIT, rows.data(), AsInfo(info));
@@ -205,7 +205,7 @@ TEST(ReleaseAllGraphicsTest, LaterCallsOnOldHandlesFailQuietly)
     EXPECT_EQ(DevCloseDC(dc), 0u);
     POINTL points[3] = {{0, 0}, {1, 1}, {0, 0}};
     EXPECT_EQ(GpiBitBlt(ps, ps, 3, points, ROP_SRCCOPY, BBO_AND), GPI_ERROR);
-    std::vector<BYTE> info = MakeInfo(InfoSpec(1, 1, 24));
+    std::vector<BYTE> info = MakeInfo(InfoFields(1, 1, 24));
     BYTE row[4] = {};
     EXPECT_EQ(GpiSetBitmapBits(ps, 0, 1, row, AsInfo(info)), GPI_ALTERROR);
 

@@ -14,7 +14,7 @@ protected:
     void SelectKnownBitmap()
     {
         SelectNewBitmap(3, 2);
-        std::vector<BYTE> info = MakeInfo(InfoSpec(3, 2, 24));
+        std::vector<BYTE> info = MakeInfo(InfoFields(3, 2, 24));
         GuardedBlock rows(Bytes({3, 2, 1, 6, 5, 4, 9, 8, 7, 0, 0, 0,
                                  12, 11, 10, 15, 14, 13, 18, 17, 16, 0, 0, 0}));
         ASSERT_EQ(GpiSetBitmapBits(ps_, 0, 2, rows.Data(), AsInfo(info)), 2);
@@ -29,7 +29,7 @@ protected:
 
 struct WantedFormat {
     std::string name;
-    InfoSpec info;
+    InfoFields info;
     std::vector<BYTE> rows;   // both rows, bottom row first, padding included
 };
 
@@ -54,12 +54,12 @@ const std::vector<BYTE> kRows24 = Bytes({3, 2, 1, 6, 5, 4, 9, 8, 7, 0, 0, 0,
 INSTANTIATE_TEST_SUITE_P(
     Formats, QueryBitmapBitsFormatTest,
     ::testing::Values(
-        WantedFormat{"TwentyFourBits", InfoSpec(3, 2, 24), kRows24},
+        WantedFormat{"TwentyFourBits", InfoFields(3, 2, 24), kRows24},
         // The size in the caller's header plays no part: rows are as wide as the bitmap.
-        WantedFormat{"TwentyFourBitsAskedWithAnotherSize", InfoSpec(1, 1, 24), kRows24},
-        WantedFormat{"TwentyFourBitsByAShortHeader", InfoSpec(3, 2, 24).WithCbFix(16), kRows24},
-        WantedFormat{"TwentyFourBitsByTheOldHeader", InfoSpec(3, 2, 24).WithCbFix(12), kRows24},
-        WantedFormat{"ThirtyTwoBits", InfoSpec(3, 2, 32),
+        WantedFormat{"TwentyFourBitsAskedWithAnotherSize", InfoFields(1, 1, 24), kRows24},
+        WantedFormat{"TwentyFourBitsByAShortHeader", InfoFields(3, 2, 24).WithCbFix(16), kRows24},
+        WantedFormat{"TwentyFourBitsByTheOldHeader", InfoFields(3, 2, 24).WithCbFix(12), kRows24},
+        WantedFormat{"ThirtyTwoBits", InfoFields(3, 2, 32),
                      Bytes({3, 2, 1, 0, 6, 5, 4, 0, 9, 8, 7, 0,
                             12, 11, 10, 0, 15, 14, 13, 0, 18, 17, 16, 0})}),
     [](const auto &info) { return info.param.name; });
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(QueryBitmapBitsTest, ReadsFromTheFirstScanLineUpToTheTop)
 {
     SelectKnownBitmap();
-    std::vector<BYTE> info = MakeInfo(InfoSpec(3, 2, 24));
+    std::vector<BYTE> info = MakeInfo(InfoFields(3, 2, 24));
     const struct {
         LONG start, count, rows;
     } cases[] = {{1, 1, 1}, {1, 5, 1}, {0, 1, 1}, {2, 1, 0}, {7, 1, 0}, {0, 0, 0}};
@@ -85,7 +85,7 @@ TEST_F(QueryBitmapBitsTest, ReadsFromTheFirstScanLineUpToTheTop)
 TEST_F(QueryBitmapBitsTest, RowsNeverSetReadAsTheUnsetColour)
 {
     SelectNewBitmap(1, 1);
-    std::vector<BYTE> info = MakeInfo(InfoSpec(1, 1, 24));
+    std::vector<BYTE> info = MakeInfo(InfoFields(1, 1, 24));
     std::vector<BYTE> buffer(4, kFill);
     EXPECT_EQ(Query(0, 1, info, buffer), 1);
     EXPECT_EQ(buffer, Bytes({0x80, 0x80, 0x80, 0}));
@@ -93,7 +93,7 @@ TEST_F(QueryBitmapBitsTest, RowsNeverSetReadAsTheUnsetColour)
 
 TEST_F(QueryBitmapBitsTest, FailsWithoutASelectedBitmapOrWithBadArguments)
 {
-    std::vector<BYTE> info = MakeInfo(InfoSpec(3, 2, 24));
+    std::vector<BYTE> info = MakeInfo(InfoFields(3, 2, 24));
     std::vector<BYTE> buffer(24, kFill);
     EXPECT_EQ(Query(0, 2, info, buffer), GPI_ALTERROR);
     EXPECT_EQ(GpiQueryBitmapBits(0x30FFFFFF, 0, 2, buffer.data(), reinterpret_cast<PBITMAPINFO2>(info.data())),
@@ -114,15 +114,15 @@ TEST_F(QueryBitmapBitsTest, RefusesFormatsOtherThanUncompressedTrueColour)
     SelectKnownBitmap();
     const struct {
         const char *name;
-        InfoSpec info;
+        InfoFields info;
     } cases[] = {
-        {"8 bits", InfoSpec(3, 2, 8)},
-        {"1 bit", InfoSpec(3, 2, 1)},
-        {"16 bits", InfoSpec(3, 2, 16)},
-        {"run-length 8 bits", InfoSpec(3, 2, 8).WithCompression(BCA_RLE8)},
-        {"24 bits with a compression", InfoSpec(3, 2, 24).WithCompression(BCA_RLE24)},
-        {"bit fields", InfoSpec(3, 2, 32).WithCompression(BCA_BITFIELDS)},
-        {"header too short", InfoSpec(3, 2, 24).WithCbFix(8)},
+        {"8 bits", InfoFields(3, 2, 8)},
+        {"1 bit", InfoFields(3, 2, 1)},
+        {"16 bits", InfoFields(3, 2, 16)},
+        {"run-length 8 bits", InfoFields(3, 2, 8).WithCompression(BCA_RLE8)},
+        {"24 bits with a compression", InfoFields(3, 2, 24).WithCompression(BCA_RLE24)},
+        {"bit fields", InfoFields(3, 2, 32).WithCompression(BCA_BITFIELDS)},
+        {"header too short", InfoFields(3, 2, 24).WithCbFix(8)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -45,15 +45,15 @@ private:
     BYTE *data_;
 };
 
-// What an info table holds; the setters return the spec for chaining.
-struct InfoSpec {
-    InfoSpec(ULONG width, ULONG height, USHORT bitCount) : cx(width), cy(height), bits(bitCount) {}
-    InfoSpec &WithCbFix(ULONG v) { cbFix = v; return *this; }
-    InfoSpec &WithCompression(ULONG v) { compression = v; return *this; }
-    InfoSpec &WithImageSize(ULONG v) { cbImage = v; return *this; }
-    InfoSpec &WithColoursUsed(ULONG v) { coloursUsed = v; return *this; }
-    InfoSpec &WithTable(std::vector<uint32_t> v) { table = std::move(v); return *this; }
-    InfoSpec &WithHeaderMasks(std::vector<uint32_t> v) { headerMasks = std::move(v); return *this; }
+// What an info table holds; the setters return it for chaining.
+struct InfoFields {
+    InfoFields(ULONG width, ULONG height, USHORT bitCount) : cx(width), cy(height), bits(bitCount) {}
+    InfoFields &WithCbFix(ULONG v) { cbFix = v; return *this; }
+    InfoFields &WithCompression(ULONG v) { compression = v; return *this; }
+    InfoFields &WithImageSize(ULONG v) { cbImage = v; return *this; }
+    InfoFields &WithColoursUsed(ULONG v) { coloursUsed = v; return *this; }
+    InfoFields &WithTable(std::vector<uint32_t> v) { table = std::move(v); return *this; }
+    InfoFields &WithHeaderMasks(std::vector<uint32_t> v) { headerMasks = std::move(v); return *this; }
 
     ULONG cx;
     ULONG cy;
@@ -67,14 +67,14 @@ struct InfoSpec {
 };
 
 // An info table: the header cut to cbFix bytes, then the colour table.
-inline std::vector<BYTE> MakeInfo(const InfoSpec &spec)
+inline std::vector<BYTE> MakeInfo(const InfoFields &fields)
 {
     std::vector<BYTE> info;
-    if (spec.cbFix == sizeof(BITMAPINFOHEADER)) {
-        BITMAPINFOHEADER old{spec.cbFix, USHORT(spec.cx), USHORT(spec.cy), 1, spec.bits};
+    if (fields.cbFix == sizeof(BITMAPINFOHEADER)) {
+        BITMAPINFOHEADER old{fields.cbFix, USHORT(fields.cx), USHORT(fields.cy), 1, fields.bits};
         info.resize(sizeof old);
         std::memcpy(info.data(), &old, sizeof old);
-        for (uint32_t colour : spec.table) {
+        for (uint32_t colour : fields.table) {
             info.push_back(BYTE(colour));
             info.push_back(BYTE(colour >> 8));
             info.push_back(BYTE(colour >> 16));
@@ -83,19 +83,19 @@ inline std::vector<BYTE> MakeInfo(const InfoSpec &spec)
     }
     BYTE header[128] = {};
     BITMAPINFOHEADER2 h{};
-    h.cbFix = spec.cbFix;
-    h.cx = spec.cx;
-    h.cy = spec.cy;
+    h.cbFix = fields.cbFix;
+    h.cx = fields.cx;
+    h.cy = fields.cy;
     h.cPlanes = 1;
-    h.cBitCount = spec.bits;
-    h.ulCompression = spec.compression;
-    h.cbImage = spec.cbImage;
-    h.cclrUsed = spec.coloursUsed;
+    h.cBitCount = fields.bits;
+    h.ulCompression = fields.compression;
+    h.cbImage = fields.cbImage;
+    h.cclrUsed = fields.coloursUsed;
     std::memcpy(header, &h, sizeof h);
-    for (size_t i = 0; i < spec.headerMasks.size(); ++i)
-        std::memcpy(header + 40 + 4 * i, &spec.headerMasks[i], 4);
-    info.assign(header, header + spec.cbFix);
-    for (uint32_t colour : spec.table) {
+    for (size_t i = 0; i < fields.headerMasks.size(); ++i)
+        std::memcpy(header + 40 + 4 * i, &fields.headerMasks[i], 4);
+    info.assign(header, header + fields.cbFix);
+    for (uint32_t colour : fields.table) {
         BYTE entry[4];
         std::memcpy(entry, &colour, 4);
         info.insert(info.end(), entry, entry + 4);
@@ -205,7 +205,7 @@ public:
     std::vector<BYTE> Query(LONG rows, int bits) const
     {
         const LONG width = FindBitmap(bitmap_)->pixels.Width();
-        std::vector<BYTE> info = MakeInfo(InfoSpec(ULONG(width), ULONG(rows), USHORT(bits)));
+        std::vector<BYTE> info = MakeInfo(InfoFields(ULONG(width), ULONG(rows), USHORT(bits)));
         std::vector<BYTE> buffer(StrideOf(width, bits) * size_t(rows), 0xCC);
         EXPECT_EQ(GpiQueryBitmapBits(ps_, 0, rows, buffer.data(), reinterpret_cast<PBITMAPINFO2>(info.data())),
                   rows);

@@ -28,7 +28,7 @@ struct Picture : MemoryBitmap {
             for (LONG x = 0; x < kPictureCx; ++x)
                 for (int shift : {0, 8, 16})
                     rows.push_back(BYTE(PicturePixel(x, y) >> shift));
-        const std::vector<BYTE> info = MakeInfo(InfoSpec(kPictureCx, kPictureCy, 24));
+        const std::vector<BYTE> info = MakeInfo(InfoFields(kPictureCx, kPictureCy, 24));
         GpiSetBitmapBits(Ps(), 0, kPictureCy, rows.data(), AsInfo(info));
     }
 };

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(UriList, OneItemPerUriLineWithFilesAsFileItems)
 {
-    std::vector<PmDragItemSpec> items = PmParseUriList(
+    std::vector<PmOfferedItem> items = PmParseUriList(
         "# a comment\r\nfile:///a/one.bmp\r\n\r\nhttp://example.invalid/x\nfile:///b/two%20.jpg\n#file:///c\r\n"
         "file://elsewhere/d\r\nfile:///no/end",
         "myhost");
@@ -81,7 +81,7 @@ TEST(UriList, AnyBytesAreTakenWithoutReadingPastTheText)
         text.push_back(char((i * 131) & 0xFF));
     text += "file:///x%";
     EXPECT_NO_FATAL_FAILURE(PmParseUriList(text, "h"));
-    std::vector<PmDragItemSpec> items = PmParseUriList(std::string("file:///a\0b", 11), "h");
+    std::vector<PmOfferedItem> items = PmParseUriList(std::string("file:///a\0b", 11), "h");
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].rmf, PM_URL_RMF);
 }

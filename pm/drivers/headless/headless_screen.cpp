@@ -281,7 +281,7 @@ void HeadlessScreen::MoveWindowByUser(HWND topLevel, LONG x, LONG y)
 
 void HeadlessScreen::LoseDisplay() { PmInputDisplayLost(); }
 
-MRESULT HeadlessScreen::DragOver(const std::vector<DragItemSpec> &items, USHORT operation, LONG x, LONG y)
+MRESULT HeadlessScreen::DragOver(const std::vector<OfferedItem> &items, USHORT operation, LONG x, LONG y)
 {
     impl_->injected++;
     if (!impl_->drag)
@@ -293,9 +293,9 @@ MRESULT HeadlessScreen::DragOver(const std::vector<DragItemSpec> &items, USHORT 
 
 MRESULT HeadlessScreen::DragOverFiles(const std::vector<std::string> &paths, USHORT operation, LONG x, LONG y)
 {
-    std::vector<DragItemSpec> items;
+    std::vector<OfferedItem> items;
     for (const std::string &p : paths) {
-        DragItemSpec item;
+        OfferedItem item;
         item.path = p;
         items.push_back(item);
     }

@@ -61,8 +61,8 @@ public:
     // Drag and drop of files. Paths are split at the last '/' into container
     // and source names. Items without DRM_OS2FILE are made with the given
     // rendering-mechanism string. DragOver starts the drag when none is active.
-    using DragItemSpec = PmDragItemSpec;
-    MRESULT DragOver(const std::vector<DragItemSpec> &items, USHORT operation, LONG x, LONG y);
+    using OfferedItem = PmOfferedItem;
+    MRESULT DragOver(const std::vector<OfferedItem> &items, USHORT operation, LONG x, LONG y);
     MRESULT DragOverFiles(const std::vector<std::string> &paths, USHORT operation, LONG x, LONG y);
     void DragLeave();
     MRESULT Drop(LONG x, LONG y);
