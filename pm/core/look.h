@@ -1,6 +1,6 @@
 // Sizes and colours of the windows the layer draws. The sizes are those of a
 // screen of 96 dots an inch; the layer draws them Scaled() by the screen's
-// whole scale factor, while pictures stay one device pixel to a pixel.
+// whole scale factor, while bitmaps stay one device pixel to a pixel.
 #ifndef PM_LOOK_H
 #define PM_LOOK_H
 

@@ -9,9 +9,8 @@
 
 namespace {
 
-// A frame whose client has no room (around a picture that could not be
-// shown, say) is all border and title bar: drags over those go to the client,
-// which could otherwise never be reached.
+// A frame whose client has no room is all border and title bar: drags over
+// those go to the client, which could otherwise never be reached.
 Window *RoomlessClientFor(Window *w)
 {
     Window *frame = TopLevelOf(w);

@@ -279,7 +279,7 @@ void DecodeRunLength(Surface &pixels, LONG scanStart, LONG rows, LONG width, con
     }
 }
 
-// A whole picture of 24-bit rows at the bitmap's own width takes the block's
+// All of a bitmap's rows, 24-bit at its own width, take the caller's block's
 // pages over where the block allows it, instead of a converted copy.
 bool KeepTrueColourRows(Bitmap &bitmap, const BYTE *buffer, size_t stride, const SourceFormat &format)
 {

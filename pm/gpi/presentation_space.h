@@ -25,12 +25,13 @@ struct Bitmap {
     Surface pixels;               // cx x cy, filled with kUnsetPixel until bits are set
     HPS selectedIn = 0;           // the memory presentation space it is selected into, or 0
     // Made without writing its pixels: the first use that does not set them
-    // all gives them kUnsetPixel (a picture's load sets them all at once).
+    // all gives them kUnsetPixel (a caller that sets every row at once never
+    // pays for that).
     bool unfilled = false;
-    // A whole picture of 24-bit rows as it was set, bottom row first, each
-    // keptStride bytes; while it is kept, pixels are left unwritten, blits
-    // convert what they copy, and the first drawing into the bitmap converts
-    // it all.
+    // All the bitmap's rows, 24-bit, as the caller set them, bottom row first,
+    // each keptStride bytes; while they are kept, pixels are left unwritten,
+    // blits convert what they copy, and the first drawing into the bitmap
+    // converts them all.
     PmBlockView keptRows;
     size_t keptStride = 0;
 

@@ -1,7 +1,7 @@
-// Memory blocks for pixels. A picture-sized block is fresh pages from the
-// kernel, so that rows a reader never writes cost nothing and a block is
-// never cleared twice; touching hundreds of megabytes a small page at a time
-// costs more than decoding into them, so such blocks ask for huge pages.
+// Memory blocks for pixels. A large block is fresh pages from the kernel, so
+// that rows its caller never writes cost nothing and a block is never cleared
+// twice; touching hundreds of megabytes a small page at a time costs more than
+// writing them, so such blocks ask for huge pages.
 #ifndef PM_PM_MEMORY_H
 #define PM_PM_MEMORY_H
 
