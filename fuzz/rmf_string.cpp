@@ -1,6 +1,6 @@
 // The rendering-mechanism-and-format parser and the type lists. The first byte
 // picks which mechanism and format are asked for; the rest is the string.
-#include "drag_support.h"
+#include "rendering_mechanism.h"
 
 #include <string>
 

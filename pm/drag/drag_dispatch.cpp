@@ -2,7 +2,7 @@
 // DM_DRAGLEAVE when it leaves that window, and DM_DROP where the last answer
 // allowed a drop.
 #include "drag_offer.h"
-#include "drag_support.h"
+#include "drag_info.h"
 #include "layer_state.h"
 #include "pm.h"
 #include "window.h"

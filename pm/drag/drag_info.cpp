@@ -3,7 +3,7 @@
 // pointer the layer did not hand out is refused instead of dereferenced.
 #include "pm_drag.h"
 
-#include "drag_support.h"
+#include "drag_info.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -8,7 +8,8 @@
 // earlier entries offered still counts.
 #include "pm_drag.h"
 
-#include "drag_support.h"
+#include "rendering_mechanism.h"
+#include "string_handles.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "drag_support.h"
+#include "drag_info.h"
 #include "pm_drag.h"
 
 #include <gtest/gtest.h>

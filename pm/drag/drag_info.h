@@ -1,8 +1,7 @@
-// The drag part's own helpers: the drag information of a file drag and the
-// rendering-mechanism parser on its own so that
-// it can be exercised without string handles.
-#ifndef PM_DRAG_SUPPORT_H
-#define PM_DRAG_SUPPORT_H
+// The drag information of a file drag, as the layer makes it for the items a
+// drag offers.
+#ifndef PM_DRAG_INFO_H
+#define PM_DRAG_INFO_H
 
 #include "drag_offer.h"
 #include "pm_drag.h"
@@ -24,13 +23,5 @@ void PmSplitPath(const std::string &path, std::string &container, std::string &n
 // the last DrgFreeDraginfo. Null when the block cannot be made.
 PDRAGINFO PmMakeFileDragInfo(const std::vector<PmOfferedItem> &items, USHORT operation);
 void PmDeleteDragInfoStrings(PDRAGINFO dragInfo);
-
-// Whether a rendering-mechanism-and-format string offers mech with fmt; a null
-// mech or fmt stands for any. Never reads past the string's terminating NUL.
-bool PmRmfOffers(const char *rmf, const char *mech, const char *fmt);
-
-// Whether a comma-separated type list holds type; with firstOnly, only its first
-// (true) type counts.
-bool PmTypeListHas(const char *types, const char *type, bool firstOnly);
 
 #endif
