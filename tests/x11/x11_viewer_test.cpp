@@ -600,7 +600,7 @@ TEST_P(X11Viewer, HostileDragSourcesLeaveTheViewerRunning)
     source.Pump(nullptr, 0.2);
     source.Send(frame, "XdndLeave", src, 0, 0, 0, 0);
 
-    // Some 27 chunks: 4 s when dripped.
+    // Some 27 chunks: dripped, they take longer than the transfer limit.
     const std::string dripped = FileUri(secondPath) + "\r\n#" + std::string(1600, 'p') + "\r\n";
     const size_t dripChunk = 64;
 
