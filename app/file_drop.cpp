@@ -90,7 +90,7 @@ MRESULT ViewerApp::OnDrop(MPARAM mp1, MPARAM)
     free(fullName);
     free(buffer);
 
-    document.Load();
+    LoadPicture();
     // After a first picture that could not be shown there is no region to
     // keep: the dropped picture is shown whole, as a first one would be.
     if (region.cx == 0 || region.cy == 0) {
@@ -100,7 +100,7 @@ MRESULT ViewerApp::OnDrop(MPARAM mp1, MPARAM)
         region.cy = document.displayHeight;
     }
     SizeFrameToClient(frameWindow, document.displayWidth, document.displayHeight);
-    document.LayoutScrollBars(-1, -1);
+    scrollBars.LayoutScrollBars(-1, -1, document.displayWidth, document.displayHeight);
     WinInvalidateRect(clientWindow, nullptr, FALSE);
     return 0;
 }

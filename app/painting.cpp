@@ -2,14 +2,12 @@
 // region; every paint copies the region out of the document's picture.
 #include "viewer_app.h"
 
-LONG firstPaintPending = -1;
-
 const char fixedTitle[] = "Pelmark ver.1.27c";
 
 MRESULT ViewerApp::OnPaint(MPARAM, MPARAM)
 {
     if (firstPaintPending != 0) {
-        document.Load();
+        LoadPicture();
         if (region.cx != 0 && region.cy != 0) {
             SizeFrameToClient(frameWindow, region.cx, region.cy);
         } else {
@@ -34,4 +32,12 @@ MRESULT ViewerApp::OnPaint(MPARAM, MPARAM)
 
     WinSetWindowText(frameWindow, fixedTitle);
     return 0;
+}
+
+void ViewerApp::LoadPicture()
+{
+    document.Load();
+    char line[IMAGE_DOCUMENT_TEXT_SIZE];
+    document.FormatInfoLine(line, sizeof line);
+    WinSetWindowText(frameWindow, line);
 }

@@ -1,6 +1,15 @@
-// The document's scroll-bar layout: which bars the client needs for the
-// picture, where they go, their ranges and the clamped positions.
-#include "viewer_app.h"
+// The scroll-bar layout: which bars the client needs for the picture, where
+// they go, their ranges and the clamped positions.
+#include "scroll_bar_layout.h"
+
+ScrollBarState::ScrollBarState()
+    : client(NULLHANDLE), vertScroll(NULLHANDLE), horzScroll(NULLHANDLE),
+      vertScrollCx(WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL)),
+      horzScrollCy(WinQuerySysValue(HWND_DESKTOP, SV_CYHSCROLL)), clientCx(0), clientCy(0),
+      viewCx(0), viewCy(0), viewX(0), viewY(0), vertPos(0), horzPos(0), vertScrollId(1),
+      horzScrollId(2)
+{
+}
 
 static HWND CreateScrollBar(HWND client, ULONG direction, LONG x, LONG y, LONG cx, LONG cy,
                             LONG id)
@@ -14,14 +23,12 @@ static void PlaceScrollBar(HWND bar, LONG x, LONG y, LONG cx, LONG cy)
     WinSetWindowPos(bar, NULLHANDLE, x, y, cx, cy, SWP_SIZE | SWP_MOVE);
 }
 
-LONG ImageDocument::LayoutScrollBars(SHORT cx, SHORT cy)
+LONG ScrollBarState::LayoutScrollBars(SHORT cx, SHORT cy, LONG pictureCx, LONG pictureCy)
 {
     if (cx >= 0 && cy >= 0) {
         clientCx = cx;
         clientCy = cy;
     }
-    const LONG pictureCx = displayWidth;
-    const LONG pictureCy = displayHeight;
 
     bool needVert = false;
     bool needHorz = false;

@@ -4,7 +4,9 @@
 
 ViewerApp viewerApp;
 
-ViewerApp::ViewerApp() : anchorBlock(NULLHANDLE), frameWindow(NULLHANDLE), clientWindow(NULLHANDLE)
+ViewerApp::ViewerApp()
+    : anchorBlock(NULLHANDLE), frameWindow(NULLHANDLE), clientWindow(NULLHANDLE),
+      firstPaintPending(-1)
 {
 }
 
@@ -55,7 +57,8 @@ MRESULT ViewerApp::OnCreate(HWND frame, HWND client)
 {
     frameWindow = frame;
     clientWindow = client;
-    document.Attach(anchorBlock, frame, client);
+    document.Attach(anchorBlock);
+    scrollBars.client = client;
 
     HWND systemMenu = WinWindowFromID(WinQueryWindow(client, QW_PARENT), FID_SYSMENU);
     USHORT buttonId = SHORT1FROMMR(WinSendMsg(systemMenu, MM_ITEMIDFROMPOSITION, 0, 0));

@@ -1,11 +1,12 @@
 // The viewer's one application record: the frame and client windows, the
-// picture document, the shown region and the command-line path, with the
-// client's message handlers.
+// picture document, the shown region, the command-line path and the state of
+// the client's view, with the client's message handlers.
 #ifndef APP_VIEWER_APP_H
 #define APP_VIEWER_APP_H
 
 #include "image_document.h"
 #include "pm.h"
+#include "scroll_bar_layout.h"
 
 // Command id of the system menu's About item.
 #define IDM_ABOUT 1
@@ -27,6 +28,9 @@ struct ViewerApp {
     DisplayRegion region;
     // Points into the argument vector; null once handed to the document.
     const char *initialFile;
+    ScrollBarState scrollBars;
+    // Nonzero until the first paint has loaded the picture.
+    LONG firstPaintPending;
 
     // Leaves region and initialFile alone: the one instance lives in
     // zero-initialised static storage and main sets them.
@@ -41,6 +45,9 @@ struct ViewerApp {
     // Sizes the frame so that its client is cx x cy with its lower-left corner
     // at the desktop origin, clamped to the screen, then shows and activates it.
     BOOL SizeFrameToClient(HWND frame, LONG cx, LONG cy);
+    // Has the document load its picture, then shows its info line as the
+    // frame's title.
+    void LoadPicture();
 
     MRESULT Dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
@@ -58,9 +65,6 @@ struct ViewerApp {
 };
 
 extern ViewerApp viewerApp;
-
-// Nonzero until the first paint has loaded the picture.
-extern LONG firstPaintPending;
 
 // The frame's title after every paint.
 extern const char fixedTitle[];

@@ -81,7 +81,7 @@ int TimeLoad(const char *path, int repeats)
     std::vector<double> times;
     {
         ImageDocument document;
-        document.Attach(hab, NULLHANDLE, NULLHANDLE);
+        document.Attach(hab);
         for (int i = 0; i < repeats; ++i) {
             const double start = NowMs();
             document.LoadFile(path);

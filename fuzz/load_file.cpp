@@ -13,7 +13,7 @@ struct Session {
     HMQ queue = WinCreateMsgQueue(hab, 0);
     ImageDocument document;
 
-    Session() { document.Attach(hab, NULLHANDLE, NULLHANDLE); }
+    Session() { document.Attach(hab); }
 };
 
 } // namespace

@@ -1,5 +1,5 @@
-// The image document: construction, attaching to the windows, the path and the
-// load with its info line.
+// The image document: construction, opening its memory context, the path and
+// the load with its info line.
 #include "image_document.h"
 #include "load_failure.h"
 
@@ -8,11 +8,7 @@
 #include <new>
 
 ImageDocument::ImageDocument()
-    : hab(NULLHANDLE), frame(NULLHANDLE), client(NULLHANDLE), vertScroll(NULLHANDLE),
-      horzScroll(NULLHANDLE), vertScrollCx(WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL)),
-      horzScrollCy(WinQuerySysValue(HWND_DESKTOP, SV_CYHSCROLL)), clientCx(0), clientCy(0),
-      viewCx(0), viewCy(0), viewX(0), viewY(0), vertPos(0), horzPos(0), vertScrollId(1),
-      horzScrollId(2), sourceKind(SOURCE_NONE),
+    : hab(NULLHANDLE), sourceKind(SOURCE_NONE),
       path(new (std::nothrow) char[IMAGE_DOCUMENT_TEXT_SIZE]), displayWidth(0),
       displayHeight(0), colourBits(0), loadFailure(LOAD_FAILURE_NONE)
 {
@@ -25,14 +21,10 @@ ImageDocument::~ImageDocument()
     delete[] path;
 }
 
-LONG ImageDocument::Attach(HAB newHab, HWND newFrame, HWND newClient)
+void ImageDocument::Attach(HAB newHab)
 {
     if (newHab != NULLHANDLE)
         hab = newHab;
-    if (newFrame != NULLHANDLE)
-        frame = newFrame;
-    if (newClient != NULLHANDLE)
-        client = newClient;
 
     if (pictureDc == NULLHANDLE && hab != NULLHANDLE) {
         pictureDc = DevOpenDC(hab, OD_MEMORY, "*", 0, nullptr, NULLHANDLE);
@@ -45,10 +37,6 @@ LONG ImageDocument::Attach(HAB newHab, HWND newFrame, HWND newClient)
         bitCount = 0;
         zoom = 1;
     }
-
-    if (hab != NULLHANDLE && frame != NULLHANDLE && client != NULLHANDLE)
-        return -1;
-    return 0;
 }
 
 void ImageDocument::SetPath(const char *newPath)
@@ -99,9 +87,10 @@ void ImageDocument::Load()
     displayWidth = ZoomedSize(width, zoom);
     displayHeight = ZoomedSize(height, zoom);
     colourBits = (LONG)((ULONG)planes * (ULONG)bitCount);
+}
 
-    char line[IMAGE_DOCUMENT_TEXT_SIZE];
-    snprintf(line, sizeof line, "%s (x=%ld , y=%ld, colour bit=%ld)",
-             path != nullptr ? path : "", (long)width, (long)height, (long)colourBits);
-    WinSetWindowText(frame, line);
+void ImageDocument::FormatInfoLine(char *line, size_t size) const
+{
+    snprintf(line, size, "%s (x=%ld , y=%ld, colour bit=%ld)", path != nullptr ? path : "",
+             (long)width, (long)height, (long)colourBits);
 }

@@ -201,17 +201,17 @@ TEST_F(FileDrop, DropLaysOutScrollBarsThatCoverNothing)
     Release(info);
     display.RunUntilIdle();
 
-    const ImageDocument &doc = viewerApp.document;
-    EXPECT_NE(doc.vertScroll, NULLHANDLE);
-    EXPECT_NE(doc.horzScroll, NULLHANDLE);
-    EXPECT_EQ(doc.clientCx, 0);
-    EXPECT_EQ(doc.clientCy, 0);
-    EXPECT_EQ(doc.viewX, 0);
-    EXPECT_EQ(doc.viewY, doc.horzScrollCy);
-    EXPECT_EQ(doc.viewCx, -doc.vertScrollCx);
-    EXPECT_EQ(doc.viewCy, -doc.horzScrollCy);
-    EXPECT_EQ(doc.vertPos, 0);
-    EXPECT_EQ(doc.horzPos, 0);
+    const ScrollBarState &bars = viewerApp.scrollBars;
+    EXPECT_NE(bars.vertScroll, NULLHANDLE);
+    EXPECT_NE(bars.horzScroll, NULLHANDLE);
+    EXPECT_EQ(bars.clientCx, 0);
+    EXPECT_EQ(bars.clientCy, 0);
+    EXPECT_EQ(bars.viewX, 0);
+    EXPECT_EQ(bars.viewY, bars.horzScrollCy);
+    EXPECT_EQ(bars.viewCx, -bars.vertScrollCx);
+    EXPECT_EQ(bars.viewCy, -bars.horzScrollCy);
+    EXPECT_EQ(bars.vertPos, 0);
+    EXPECT_EQ(bars.horzPos, 0);
     // The picture shows where the bars would otherwise be.
     EXPECT_EQ(display.ScreenPixel(49, 0), PatternColour(49, 0));
     EXPECT_EQ(display.ScreenPixel(49, 39), PatternColour(49, 39));

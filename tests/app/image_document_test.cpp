@@ -1,4 +1,5 @@
-// The image document: construction, Attach, SetPath and Load with its info line.
+// The image document: construction, Attach, SetPath and Load with its info line,
+// and the scroll-bar state the viewer starts with.
 #include "viewer_test_support.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,12 @@ protected:
         Start(nullptr);
     }
 
-    std::string Title() { return WindowText(viewerApp.frameWindow); }
+    static std::string InfoLine(const ImageDocument &doc)
+    {
+        char line[IMAGE_DOCUMENT_TEXT_SIZE];
+        doc.FormatInfoLine(line, sizeof line);
+        return line;
+    }
 
     static BITMAPINFOHEADER2 BitmapHeader(HBITMAP bitmap)
     {
@@ -40,54 +46,52 @@ TEST_F(Document, StartsEmptyWithTheScrollBarDefaults)
     EXPECT_EQ(doc.width, 0u);
     EXPECT_EQ(doc.bitCount, 0);
     EXPECT_EQ(doc.hab, NULLHANDLE);
-    EXPECT_EQ(doc.vertScroll, NULLHANDLE);
-    EXPECT_EQ(doc.horzScroll, NULLHANDLE);
-    EXPECT_EQ(doc.vertScrollCx, WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL));
-    EXPECT_EQ(doc.horzScrollCy, WinQuerySysValue(HWND_DESKTOP, SV_CYHSCROLL));
-    EXPECT_EQ(doc.clientCx, 0);
-    EXPECT_EQ(doc.viewCy, 0);
-    EXPECT_EQ(doc.vertPos, 0);
-    EXPECT_EQ(doc.horzPos, 0);
-    EXPECT_EQ(doc.vertScrollId, 1);
-    EXPECT_EQ(doc.horzScrollId, 2);
     EXPECT_EQ(doc.sourceKind, SOURCE_NONE);
     EXPECT_NE(doc.path, nullptr);
     EXPECT_EQ(doc.displayWidth, 0);
     EXPECT_EQ(doc.colourBits, 0);
+
+    ScrollBarState bars;
+    EXPECT_EQ(bars.client, NULLHANDLE);
+    EXPECT_EQ(bars.vertScroll, NULLHANDLE);
+    EXPECT_EQ(bars.horzScroll, NULLHANDLE);
+    EXPECT_EQ(bars.vertScrollCx, WinQuerySysValue(HWND_DESKTOP, SV_CXVSCROLL));
+    EXPECT_EQ(bars.horzScrollCy, WinQuerySysValue(HWND_DESKTOP, SV_CYHSCROLL));
+    EXPECT_EQ(bars.clientCx, 0);
+    EXPECT_EQ(bars.viewCy, 0);
+    EXPECT_EQ(bars.vertPos, 0);
+    EXPECT_EQ(bars.horzPos, 0);
+    EXPECT_EQ(bars.vertScrollId, 1);
+    EXPECT_EQ(bars.horzScrollId, 2);
 }
 
 TEST_F(Document, AttachOpensTheMemoryContextOnceAnAnchorBlockIsKnown)
 {
     ImageDocument doc;
-    const HWND frame = viewerApp.frameWindow;
-    const HWND client = viewerApp.clientWindow;
-
-    EXPECT_EQ(doc.Attach(NULLHANDLE, frame, client), 0);
+    doc.Attach(NULLHANDLE);
     EXPECT_EQ(doc.pictureDc, NULLHANDLE);
-    EXPECT_EQ(doc.frame, frame);
 
-    EXPECT_EQ(doc.Attach(hab, NULLHANDLE, NULLHANDLE), -1);
+    doc.Attach(hab);
     EXPECT_NE(doc.pictureDc, NULLHANDLE);
     EXPECT_NE(doc.picturePs, NULLHANDLE);
-    EXPECT_EQ(doc.frame, frame);
-    EXPECT_EQ(doc.client, client);
+    EXPECT_EQ(doc.hab, hab);
 
-    // Once open, nothing is opened or reset; only non-null handles replace.
+    // Once open, nothing is opened or reset, and no anchor block is forgotten.
     const HDC dc = doc.pictureDc;
     const HPS ps = doc.picturePs;
     doc.width = 10;
     doc.height = 20;
     doc.planes = 1;
     doc.bitCount = 8;
-    EXPECT_EQ(doc.Attach(hab, NULLHANDLE, 77), -1);
+    doc.Attach(hab);
+    doc.Attach(NULLHANDLE);
     EXPECT_EQ(doc.pictureDc, dc);
     EXPECT_EQ(doc.picturePs, ps);
     EXPECT_EQ(doc.width, 10u);
     EXPECT_EQ(doc.height, 20u);
     EXPECT_EQ(doc.planes, 1);
     EXPECT_EQ(doc.bitCount, 8);
-    EXPECT_EQ(doc.frame, frame);
-    EXPECT_EQ(doc.client, 77u);
+    EXPECT_EQ(doc.hab, hab);
 }
 
 TEST_F(Document, SetPathCopiesAndNullChangesNothing)
@@ -134,7 +138,7 @@ TEST_F(Document, BlankPictureForTheEmptyPath)
     EXPECT_EQ(header.cy, 128u);
     EXPECT_EQ(header.cPlanes, 1);
     EXPECT_EQ(header.cBitCount, 24);
-    EXPECT_EQ(Title(), " (x=640 , y=128, colour bit=24)");
+    EXPECT_EQ(InfoLine(doc), " (x=640 , y=128, colour bit=24)");
 }
 
 TEST_F(Document, PathTooLongForTheBufferIsNeverOpened)
@@ -156,9 +160,9 @@ TEST_F(Document, PathTooLongForTheBufferIsNeverOpened)
     // The fallback of the kept attributes, as for a file that cannot be read.
     EXPECT_EQ(doc.displayWidth, 640);
     EXPECT_EQ(doc.displayHeight, 128);
-    const std::string title = Title();
-    EXPECT_EQ(title.size(), 1023u);
-    EXPECT_EQ(title, path.substr(0, 1023));
+    const std::string line = InfoLine(doc);
+    EXPECT_EQ(line.size(), 1023u);
+    EXPECT_EQ(line, path.substr(0, 1023));
 }
 
 TEST_F(Document, InfoLineIsCutToFitItsBuffer)
@@ -172,7 +176,7 @@ TEST_F(Document, InfoLineIsCutToFitItsBuffer)
     doc.Load();
     EXPECT_EQ(standIn.readers.bmpCalls, 1);
     const std::string full = path + " (x=12345 , y=2, colour bit=24)";
-    EXPECT_EQ(Title(), full.substr(0, 1023));
+    EXPECT_EQ(InfoLine(doc), full.substr(0, 1023));
 }
 
 TEST_F(Document, DisplaySizeFollowsTheZoom)
@@ -198,12 +202,12 @@ TEST_F(Document, WithoutAPathBufferNothingIsWrittenOrRead)
     ImageDocument doc;
     delete[] doc.path;
     doc.path = nullptr;
-    doc.Attach(hab, viewerApp.frameWindow, viewerApp.clientWindow);
+    doc.Attach(hab);
     doc.SetPath("a.bmp");
     EXPECT_EQ(doc.sourceKind, SOURCE_NONE);
     doc.Load();
     EXPECT_EQ(doc.displayWidth, 0);
-    EXPECT_EQ(Title(), " (x=0 , y=0, colour bit=0)");
+    EXPECT_EQ(InfoLine(doc), " (x=0 , y=0, colour bit=0)");
 }
 
 }

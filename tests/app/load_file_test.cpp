@@ -156,7 +156,7 @@ TEST_F(LoadFile, InfoLineReportsTheCorrectedSizeAndTheSourceDepth)
     StandInReaderScope standIn;
     standIn.readers.picture = StandInPicture{10, 4, 1, 2, 1, 8, 1};
     Doc().SetPath("scan.BMP");
-    Doc().Load();
+    viewerApp.LoadPicture();
     EXPECT_EQ(Doc().displayWidth, 20);
     EXPECT_EQ(Doc().displayHeight, 4);
     EXPECT_EQ(Doc().colourBits, 8);

@@ -251,7 +251,7 @@ TEST_P(TurnedJpegDisplay, ShowsThePhotoUpright)
                           ASSERT_EQ(display.ScreenPixel(i, j),
                                     upright.pixels[(size_t)((y + j) * upright.width + x + i)])
                               << i << ", " << j;
-                  viewerApp.document.Load();
+                  viewerApp.LoadPicture();
                   EXPECT_EQ(display.WindowTitle(viewerApp.frameWindow),
                             tagged + " (x=" + std::to_string(upright.width) + " , y=" +
                                 std::to_string(upright.height) + ", colour bit=24)");

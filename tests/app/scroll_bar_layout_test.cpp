@@ -13,17 +13,22 @@ protected:
     {
         ViewerSession::SetUp();
         Start(nullptr);
-        Doc().vertScrollCx = 20;
-        Doc().horzScrollCy = 20;
+        Bars().vertScrollCx = 20;
+        Bars().horzScrollCy = 20;
     }
 
-    ImageDocument &Doc() { return viewerApp.document; }
+    ScrollBarState &Bars() { return viewerApp.scrollBars; }
 
     void Picture(LONG cx, LONG cy)
     {
-        Doc().displayWidth = cx;
-        Doc().displayHeight = cy;
+        pictureCx = cx;
+        pictureCy = cy;
     }
+
+    LONG Layout(SHORT cx, SHORT cy) { return Bars().LayoutScrollBars(cx, cy, pictureCx, pictureCy); }
+
+    LONG pictureCx = 0;
+    LONG pictureCy = 0;
 
     static RECTL Placement(HWND bar)
     {
@@ -41,10 +46,10 @@ protected:
 
     void ExpectView(LONG x, LONG y, LONG cx, LONG cy)
     {
-        EXPECT_EQ(Doc().viewX, x);
-        EXPECT_EQ(Doc().viewY, y);
-        EXPECT_EQ(Doc().viewCx, cx);
-        EXPECT_EQ(Doc().viewCy, cy);
+        EXPECT_EQ(Bars().viewX, x);
+        EXPECT_EQ(Bars().viewY, y);
+        EXPECT_EQ(Bars().viewCx, cx);
+        EXPECT_EQ(Bars().viewCy, cy);
     }
 };
 
@@ -55,14 +60,14 @@ TEST_F(ScrollBarLayout, NoBarWhenThePictureFits)
     for (const SIZEL &picture : pictures) {
         SCOPED_TRACE(testing::Message() << picture.cx << " x " << picture.cy);
         Picture(picture.cx, picture.cy);
-        Doc().vertPos = 7;
-        Doc().horzPos = 9;
-        EXPECT_EQ(Doc().LayoutScrollBars(400, 300), 0);
-        EXPECT_EQ(Doc().vertScroll, NULLHANDLE);
-        EXPECT_EQ(Doc().horzScroll, NULLHANDLE);
+        Bars().vertPos = 7;
+        Bars().horzPos = 9;
+        EXPECT_EQ(Layout(400, 300), 0);
+        EXPECT_EQ(Bars().vertScroll, NULLHANDLE);
+        EXPECT_EQ(Bars().horzScroll, NULLHANDLE);
         ExpectView(0, 0, 400, 300);
-        EXPECT_EQ(Doc().vertPos, 0);
-        EXPECT_EQ(Doc().horzPos, 0);
+        EXPECT_EQ(Bars().vertPos, 0);
+        EXPECT_EQ(Bars().horzPos, 0);
     }
 }
 
@@ -73,33 +78,33 @@ TEST_F(ScrollBarLayout, VerticalBarOnlyForATallPicture)
     for (const SIZEL &picture : pictures) {
         SCOPED_TRACE(testing::Message() << picture.cx << " x " << picture.cy);
         Picture(picture.cx, picture.cy);
-        Doc().vertPos = 450;
-        Doc().horzPos = 30;
-        Doc().LayoutScrollBars(400, 300);
-        ASSERT_NE(Doc().vertScroll, NULLHANDLE);
-        EXPECT_EQ(Doc().horzScroll, NULLHANDLE);
-        EXPECT_EQ(WinQueryWindow(Doc().vertScroll, QW_PARENT), viewerApp.clientWindow);
-        EXPECT_EQ(WinWindowFromID(viewerApp.clientWindow, 1), Doc().vertScroll);
-        EXPECT_RECT_EQ((RECTL{380, 0, 400, 300}), Placement(Doc().vertScroll));
+        Bars().vertPos = 450;
+        Bars().horzPos = 30;
+        Layout(400, 300);
+        ASSERT_NE(Bars().vertScroll, NULLHANDLE);
+        EXPECT_EQ(Bars().horzScroll, NULLHANDLE);
+        EXPECT_EQ(WinQueryWindow(Bars().vertScroll, QW_PARENT), viewerApp.clientWindow);
+        EXPECT_EQ(WinWindowFromID(viewerApp.clientWindow, 1), Bars().vertScroll);
+        EXPECT_RECT_EQ((RECTL{380, 0, 400, 300}), Placement(Bars().vertScroll));
         ExpectView(0, 0, 380, 300);
-        ExpectRange(Doc().vertScroll, 200);
-        EXPECT_EQ(Doc().vertPos, 200);
-        EXPECT_EQ(Doc().horzPos, 0);
+        ExpectRange(Bars().vertScroll, 200);
+        EXPECT_EQ(Bars().vertPos, 200);
+        EXPECT_EQ(Bars().horzPos, 0);
     }
 }
 
 TEST_F(ScrollBarLayout, VerticalBarsWidthCanCallForTheHorizontalOne)
 {
     Picture(390, 500);
-    Doc().LayoutScrollBars(400, 300);
-    ASSERT_NE(Doc().vertScroll, NULLHANDLE);
-    ASSERT_NE(Doc().horzScroll, NULLHANDLE);
-    EXPECT_EQ(WinWindowFromID(viewerApp.clientWindow, 2), Doc().horzScroll);
-    EXPECT_RECT_EQ((RECTL{380, 20, 400, 300}), Placement(Doc().vertScroll));
-    EXPECT_RECT_EQ((RECTL{0, 0, 380, 20}), Placement(Doc().horzScroll));
+    Layout(400, 300);
+    ASSERT_NE(Bars().vertScroll, NULLHANDLE);
+    ASSERT_NE(Bars().horzScroll, NULLHANDLE);
+    EXPECT_EQ(WinWindowFromID(viewerApp.clientWindow, 2), Bars().horzScroll);
+    EXPECT_RECT_EQ((RECTL{380, 20, 400, 300}), Placement(Bars().vertScroll));
+    EXPECT_RECT_EQ((RECTL{0, 0, 380, 20}), Placement(Bars().horzScroll));
     ExpectView(0, 20, 380, 280);
-    ExpectRange(Doc().vertScroll, 220);
-    ExpectRange(Doc().horzScroll, 10);
+    ExpectRange(Bars().vertScroll, 220);
+    ExpectRange(Bars().horzScroll, 10);
 }
 
 TEST_F(ScrollBarLayout, HorizontalBarOnlyForAWidePicture)
@@ -109,41 +114,41 @@ TEST_F(ScrollBarLayout, HorizontalBarOnlyForAWidePicture)
     for (const SIZEL &picture : pictures) {
         SCOPED_TRACE(testing::Message() << picture.cx << " x " << picture.cy);
         Picture(picture.cx, picture.cy);
-        Doc().horzPos = 999;
-        Doc().LayoutScrollBars(400, 300);
-        EXPECT_EQ(Doc().vertScroll, NULLHANDLE);
-        ASSERT_NE(Doc().horzScroll, NULLHANDLE);
-        EXPECT_RECT_EQ((RECTL{0, 0, 400, 20}), Placement(Doc().horzScroll));
+        Bars().horzPos = 999;
+        Layout(400, 300);
+        EXPECT_EQ(Bars().vertScroll, NULLHANDLE);
+        ASSERT_NE(Bars().horzScroll, NULLHANDLE);
+        EXPECT_RECT_EQ((RECTL{0, 0, 400, 20}), Placement(Bars().horzScroll));
         ExpectView(0, 20, 400, 280);
-        ExpectRange(Doc().horzScroll, 200);
-        EXPECT_EQ(Doc().horzPos, 200);
+        ExpectRange(Bars().horzScroll, 200);
+        EXPECT_EQ(Bars().horzPos, 200);
     }
 }
 
 TEST_F(ScrollBarLayout, NegativeSizesKeepTheStoredClientAndBarsComeAndGo)
 {
     Picture(390, 500);
-    Doc().LayoutScrollBars(400, 300);
-    const HWND vert = Doc().vertScroll;
-    Doc().vertPos = 100;
-    Doc().horzPos = 5;
+    Layout(400, 300);
+    const HWND vert = Bars().vertScroll;
+    Bars().vertPos = 100;
+    Bars().horzPos = 5;
 
     // Still needed: the same windows, moved.
     Picture(300, 500);
-    Doc().LayoutScrollBars(-1, 50);
-    EXPECT_EQ(Doc().clientCx, 400);
-    EXPECT_EQ(Doc().clientCy, 300);
-    EXPECT_EQ(Doc().vertScroll, vert);
-    EXPECT_EQ(Doc().horzScroll, NULLHANDLE);
-    EXPECT_EQ(Doc().horzPos, 0);
-    EXPECT_EQ(Doc().vertPos, 100);
+    Layout(-1, 50);
+    EXPECT_EQ(Bars().clientCx, 400);
+    EXPECT_EQ(Bars().clientCy, 300);
+    EXPECT_EQ(Bars().vertScroll, vert);
+    EXPECT_EQ(Bars().horzScroll, NULLHANDLE);
+    EXPECT_EQ(Bars().horzPos, 0);
+    EXPECT_EQ(Bars().vertPos, 100);
     EXPECT_RECT_EQ((RECTL{380, 0, 400, 300}), Placement(vert));
 
     Picture(300, 200);
-    Doc().LayoutScrollBars(-1, -1);
-    EXPECT_EQ(Doc().vertScroll, NULLHANDLE);
+    Layout(-1, -1);
+    EXPECT_EQ(Bars().vertScroll, NULLHANDLE);
     EXPECT_FALSE(WinIsWindow(hab, vert));
-    EXPECT_EQ(Doc().vertPos, 0);
+    EXPECT_EQ(Bars().vertPos, 0);
 }
 
 }

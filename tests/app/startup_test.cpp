@@ -47,7 +47,7 @@ TEST_F(ViewerRun, WithoutAFileShowsTheBlankPicture)
                 others += display.ScreenPixel(x, y) != kUnsetPixel;
         EXPECT_EQ(others, 0);
 
-        viewerApp.document.Load();
+        viewerApp.LoadPicture();
         EXPECT_EQ(display.WindowTitle(Frame()), " (x=640 , y=128, colour bit=24)");
     });
     EXPECT_EQ(status, 0);
@@ -176,7 +176,7 @@ TEST_F(ViewerRun, UnreadableFirstFileLeavesANothingSizedPicture)
         EXPECT_TRUE(HoldsTheWholeTitle(display.WindowRect(Frame())));
         EXPECT_EQ(display.WindowTitle(Frame()), fixedTitle);
 
-        viewerApp.document.Load();
+        viewerApp.LoadPicture();
         EXPECT_EQ(display.WindowTitle(Frame()), missing + " (x=0 , y=0, colour bit=0)");
     });
 }

@@ -17,7 +17,6 @@ void ResetViewerApp()
     viewerApp.~ViewerApp();
     memset(static_cast<void *>(&viewerApp), 0, sizeof viewerApp);
     new (&viewerApp) ViewerApp();
-    firstPaintPending = -1;
 }
 
 uint32_t PatternColour(LONG x, LONG y, uint8_t red)

@@ -18,7 +18,7 @@
 namespace viewer_test {
 
 // Destroys viewerApp and builds it again in zeroed storage, as at process start,
-// and makes the next paint the first one again.
+// so that the next paint is the first one again.
 void ResetViewerApp();
 
 using pelmark_test::TempPath;

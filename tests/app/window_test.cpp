@@ -25,8 +25,7 @@ TEST_F(ViewerWindow, CreationShowsA16By16ClientThenTheFirstPaintSizesToThePictur
     ASSERT_NE(frame, NULLHANDLE);
     EXPECT_EQ(viewerApp.anchorBlock, hab);
     EXPECT_EQ(WinQueryWindow(viewerApp.clientWindow, QW_PARENT), frame);
-    EXPECT_EQ(viewerApp.document.frame, frame);
-    EXPECT_EQ(viewerApp.document.client, viewerApp.clientWindow);
+    EXPECT_EQ(viewerApp.scrollBars.client, viewerApp.clientWindow);
     EXPECT_NE(viewerApp.document.picturePs, NULLHANDLE);
     EXPECT_TRUE(display.IsShown(frame));
     EXPECT_EQ(display.ActiveWindow(), frame);
@@ -34,10 +33,10 @@ TEST_F(ViewerWindow, CreationShowsA16By16ClientThenTheFirstPaintSizesToThePictur
     EXPECT_EQ(viewerApp.initialFile, nullptr);
     EXPECT_STREQ(viewerApp.document.path, bmp.c_str());
     EXPECT_EQ(viewerApp.document.sourceKind, SOURCE_FILE);
-    EXPECT_NE(firstPaintPending, 0);
+    EXPECT_NE(viewerApp.firstPaintPending, 0);
 
     EXPECT_FALSE(display.RunUntilIdle());
-    EXPECT_EQ(firstPaintPending, 0);
+    EXPECT_EQ(viewerApp.firstPaintPending, 0);
     EXPECT_RECT_EQ(ExpectedFrameRect(64, 40), display.WindowRect(frame));
     EXPECT_EQ(display.WindowTitle(frame), fixedTitle);
     EXPECT_EQ(viewerApp.region.x, 0);
@@ -57,7 +56,7 @@ TEST_F(ViewerWindow, TitleShowsTheInfoLineFromALoadUntilTheNextPaint)
     const HWND frame = viewerApp.frameWindow;
     ASSERT_EQ(display.WindowTitle(frame), fixedTitle);
 
-    viewerApp.document.Load();
+    viewerApp.LoadPicture();
     EXPECT_EQ(display.WindowTitle(frame), bmp + " (x=30 , y=20, colour bit=24)");
 
     WinInvalidateRect(viewerApp.clientWindow, nullptr, FALSE);
@@ -254,8 +253,8 @@ TEST_F(ViewerWindow, QuietMessagesAnswerZeroAndChangeNothing)
         EXPECT_RECT_EQ(before, display.WindowRect(frame));
         EXPECT_EQ(viewerApp.document.displayWidth, 40);
         EXPECT_EQ(viewerApp.region.cx, 40);
-        EXPECT_EQ(viewerApp.document.vertScroll, NULLHANDLE);
-        EXPECT_EQ(viewerApp.document.horzScroll, NULLHANDLE);
+        EXPECT_EQ(viewerApp.scrollBars.vertScroll, NULLHANDLE);
+        EXPECT_EQ(viewerApp.scrollBars.horzScroll, NULLHANDLE);
     }
     EXPECT_FALSE(display.RunUntilIdle());
     EXPECT_TRUE(WinIsWindow(hab, frame));
