@@ -1,6 +1,5 @@
 #include "block_faulting.h"
 
-#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -17,15 +16,14 @@ const uintptr_t kFaultedPiece = (uintptr_t)256 << 10;
 
 // Faults in the whole pages of a range, from its start up; a reader fills
 // a block from its top row, at the end, down.
-void *FaultRangeIn(void *argument)
+void FaultRangeIn(void *context, int share)
 {
-    const BlockRange *range = (const BlockRange *)argument;
+    const BlockRange *range = &((const BlockRange *)context)[share - 1];
     const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
     const uintptr_t from = ((uintptr_t)range->from + page - 1) / page * page;
     const uintptr_t to = (uintptr_t)range->to / page * page;
     for (uintptr_t at = from; at < to; at += kFaultedPiece)
         (void)madvise((void *)at, to - at < kFaultedPiece ? to - at : kFaultedPiece, MADV_POPULATE_WRITE);
-    return NULL;
 }
 
 } // namespace
@@ -35,29 +33,21 @@ void StartFaultingIn(BlockFaulting *faulting, BYTE *block, size_t bytes)
     faulting->started = 0;
     if (block == NULL || bytes < kFaultedBlockBytes)
         return;
-    int count = UsableCoreCount() - 1;
-    if (count > kMostFaultingThreads)
-        count = kMostFaultingThreads;
+    const int cores = UsableCoreCount();
+    const int shares = cores < kMostFaultingThreads + 1 ? cores : kMostFaultingThreads + 1;
+    const int count = shares - 1;
     for (int i = 0; i < count; i++) {
-        BlockRange *range = &faulting->ranges[faulting->started];
+        BlockRange *range = &faulting->ranges[i];
         range->from = block + bytes / (size_t)count * (size_t)i;
         range->to = i == count - 1 ? block + bytes : block + bytes / (size_t)count * (size_t)(i + 1);
-        if (pthread_create(&faulting->threads[faulting->started], NULL, FaultRangeIn, range) == 0)
-            faulting->started++;
     }
+    (void)StartShares(&faulting->shares, shares, FaultRangeIn, faulting->ranges, 0);
+    faulting->started = shares;
 }
 
 void FinishFaultingIn(BlockFaulting *faulting)
 {
-    for (int i = 0; i < faulting->started; i++)
-        (void)pthread_join(faulting->threads[i], NULL);
+    if (faulting->started != 0)
+        FinishShares(&faulting->shares);
     faulting->started = 0;
-}
-
-int UsableCoreCount()
-{
-    cpu_set_t cores;
-    if (sched_getaffinity(0, sizeof cores, &cores) != 0)
-        return 1;
-    return CPU_COUNT(&cores);
 }

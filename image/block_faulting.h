@@ -1,11 +1,9 @@
-// Faulting a fresh block's pages in on other cores while one thread fills it,
-// and the count of cores the process may run on.
+// Faulting a fresh block's pages in on other cores while one thread fills it.
 #ifndef IMAGE_BLOCK_FAULTING_H
 #define IMAGE_BLOCK_FAULTING_H
 
 #include "pm_types.h"
-
-#include <pthread.h>
+#include "pm_work_shares.h"
 
 #include <cstddef>
 
@@ -16,10 +14,11 @@ struct BlockRange {
     BYTE *to;
 };
 
-// The threads of one block, from StartFaultingIn to FinishFaultingIn.
+// The threads of one block, from StartFaultingIn to FinishFaultingIn. Share
+// 0 is the filling thread's; share i faults in ranges[i - 1].
 struct BlockFaulting {
-    int started;
-    pthread_t threads[kMostFaultingThreads];
+    int started; // shares, 0 before StartFaultingIn and after FinishFaultingIn
+    ShareThreads shares;
     BlockRange ranges[kMostFaultingThreads];
 };
 
@@ -28,10 +27,8 @@ struct BlockFaulting {
 // written meanwhile; none for a small or a null block.
 void StartFaultingIn(BlockFaulting *faulting, BYTE *block, size_t bytes);
 
-// Waits for them to end; any number of times.
+// Waits for them to end, faulting in here any range whose thread could not
+// start; any number of times.
 void FinishFaultingIn(BlockFaulting *faulting);
-
-// The cores the process may run on; 1 when that cannot be told.
-int UsableCoreCount();
 
 #endif
