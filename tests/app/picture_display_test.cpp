@@ -359,6 +359,95 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, ResampledBmpDisplay,
 const int32_t kWidth = 11;   // pads every depth but 32 bits
 const int32_t kHeight = 5;
 
+// Run-length data as stored, and the palette indexes it decodes to, bottom row
+// first; -1 where a delta skipped the pixel, which then keeps no colour.
+struct RunLengthRows {
+    std::vector<uint8_t> data;
+    std::vector<std::vector<int>> indexes;
+};
+
+// Runs, absolute runs (one padded to 16 bits), a delta, ends of line and the
+// end of the bitmap.
+const RunLengthRows kRunLength8 = {
+    {
+        0x05, 0x01, 0x00, 0x04, 0x02, 0x03, 0x04, 0x05, 0x02, 0x06, 0x00, 0x00,  // row 0
+        0x0B, 0x07, 0x00, 0x00,                                                  // row 1
+        0x03, 0x08, 0x00, 0x02, 0x04, 0x01, 0x04, 0x09, 0x00, 0x00,  // row 2, delta to row 3
+        0x00, 0x03, 0x0A, 0x0B, 0x0C, 0x00, 0x08, 0x0D, 0x00, 0x01,  // row 4, end of bitmap
+    },
+    {
+        {1, 1, 1, 1, 1, 2, 3, 4, 5, 6, 6},
+        {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7},
+        {8, 8, 8, -1, -1, -1, -1, -1, -1, -1, -1},
+        {-1, -1, -1, -1, -1, -1, -1, 9, 9, 9, 9},
+        {10, 11, 12, 13, 13, 13, 13, 13, 13, 13, 13},
+    },
+};
+
+const RunLengthRows kRunLength4 = {
+    {
+        0x05, 0x12, 0x00, 0x06, 0x34, 0x56, 0x78, 0x00, 0x00, 0x00,  // row 0
+        0x0B, 0xAB, 0x00, 0x00,                                      // row 1
+        0x03, 0xCC, 0x00, 0x02, 0x03, 0x01, 0x05, 0xDE, 0x00, 0x00,  // row 2, delta to row 3
+        0x00, 0x05, 0xF1, 0x23, 0x40, 0x00, 0x06, 0x99, 0x00, 0x01,  // row 4, end of bitmap
+    },
+    {
+        {1, 2, 1, 2, 1, 3, 4, 5, 6, 7, 8},
+        {10, 11, 10, 11, 10, 11, 10, 11, 10, 11, 10},
+        {12, 12, 12, -1, -1, -1, -1, -1, -1, -1, -1},
+        {-1, -1, -1, -1, -1, -1, 13, 14, 13, 14, 13},
+        {15, 1, 2, 3, 4, 9, 9, 9, 9, 9, 9},
+    },
+};
+
+// A BMP file's header fields and how its rows are made. Up to 8 bits a pixel
+// the rows hold random palette indexes, from 16 bits on random values whose
+// bits outside the colour masks are junk.
+struct BmpCase {
+    const char *name;
+    uint32_t infoSize;
+    uint16_t bitCount;
+    uint32_t compression;           // 1, 2: run lengths of 8 and 4 bits; 3, 6: bit fields
+    std::array<uint32_t, 3> masks;  // red, green, blue; none: the depth's own
+    uint32_t alphaMask;
+    bool topDown;
+    // With run lengths, the data; none codes each 8-bit pixel as a run of one, so
+    // that the data is twice as long as the rows, as it often is for small or
+    // noisy pictures.
+    const RunLengthRows *runs;
+};
+
+void PrintTo(const BmpCase &c, std::ostream *out) { *out << c.name; }
+
+const BmpCase kBmpVariants[] = {
+    {"OneBit",                        40,  1, 0, {},                                   0,          false, nullptr},
+    {"TwoBit",                        40,  2, 0, {},                                   0,          false, nullptr},
+    {"FourBit",                       40,  4, 0, {},                                   0,          false, nullptr},
+    {"EightBit",                      40,  8, 0, {},                                   0,          false, nullptr},
+    {"Os2CoreHeaderFourBit",          12,  4, 0, {},                                   0,          false, nullptr},
+    {"Os2CoreHeaderEightBit",         12,  8, 0, {},                                   0,          false, nullptr},
+    {"Os2Header64FourBit",            64,  4, 0, {},                                   0,          false, nullptr},
+    {"Os2Header64EightBit",           64,  8, 0, {},                                   0,          false, nullptr},
+    {"Rgb555",                        40, 16, 0, {},                                   0,          false, nullptr},
+    {"TwentyFourBit",                 40, 24, 0, {},                                   0,          false, nullptr},
+    {"TopDownTwentyFourBit",          40, 24, 0, {},                                   0,          true,  nullptr},
+    {"ThirtyTwoBit",                  40, 32, 0, {},                                   0,          false, nullptr},
+    {"RunLength8",                    40,  8, 1, {},                                   0,          false, &kRunLength8},
+    {"RunLength4",                    40,  4, 2, {},                                   0,          false, &kRunLength4},
+    {"NoisyRunLength8",               40,  8, 1, {},                                   0,          false, nullptr},
+    {"BitFields565AfterHeader",       40, 16, 3, {0xF800, 0x07E0, 0x001F},             0,          false, nullptr},
+    {"BitFields565InHeader52",        52, 16, 3, {0xF800, 0x07E0, 0x001F},             0,          false, nullptr},
+    {"BitFields565AfterOs2Header64",  64, 16, 3, {0xF800, 0x07E0, 0x001F},             0,          false, nullptr},
+    {"BitFields565InHeader108",      108, 16, 3, {0xF800, 0x07E0, 0x001F},             0,          false, nullptr},
+    {"BitFields565InHeader124",      124, 16, 3, {0xF800, 0x07E0, 0x001F},             0,          false, nullptr},
+    {"BitFields32AfterHeader",        40, 32, 3, {0x0000FF00, 0x00FF0000, 0xFF000000}, 0,          false, nullptr},
+    {"BitFields32InHeader108",       108, 32, 3, {0xFF000000, 0x00FF0000, 0x0000FF00}, 0,          false, nullptr},
+    {"BitFields32InHeader124",       124, 32, 3, {0x000000FF, 0x0000FF00, 0x00FF0000}, 0,          false, nullptr},
+    {"AlphaBitFields32AfterHeader",   40, 32, 6, {0x00FF0000, 0x0000FF00, 0x000000FF}, 0xFF000000, false, nullptr},
+    {"AlphaBitFields32InHeader56",    56, 32, 6, {0xFF000000, 0x00FF0000, 0x0000FF00}, 0x000000FF, false, nullptr},
+    {"AlphaBitFields32InHeader124",  124, 32, 6, {0x0000FF00, 0x00FF0000, 0xFF000000}, 0x000000FF, false, nullptr},
+};
+
 struct BmpVariant {
     BmpFile file;
     Picture expected;
@@ -375,33 +464,7 @@ Picture PictureOf(const std::function<uint32_t(int32_t, int32_t)> &colour)
     return picture;
 }
 
-std::vector<uint32_t> RandomPalette(uint32_t count, uint32_t salt)
-{
-    std::vector<uint32_t> palette;
-    for (uint32_t i = 0; i < count; ++i)
-        palette.push_back(Mix(i, salt, 3) & 0xFFFFFF);
-    return palette;
-}
-
-BmpVariant Indexed(uint32_t infoSize, uint16_t bits)
-{
-    BmpVariant v;
-    v.file.infoSize = infoSize;
-    v.file.width = kWidth;
-    v.file.height = kHeight;
-    v.file.bitCount = bits;
-    v.file.palette = RandomPalette(1u << bits, bits);
-    if (infoSize == 64)
-        v.file.headerTail = {0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                             0x78, 0x56, 0x34, 0x12};   // cSize1 5, an ulIdentifier
-    auto index = [bits](int32_t x, int32_t y) {
-        return Mix((uint32_t)x, (uint32_t)y, 4) & ((1u << bits) - 1);
-    };
-    v.file.pixels = PackRows(kWidth, kHeight, bits, false, index);
-    v.expected = PictureOf([&](int32_t x, int32_t y) { return v.file.palette[index(x, y)]; });
-    return v;
-}
-
+// A channel of the given width made 8 bits wide by repeating its high bits.
 uint32_t Widen(uint32_t value, int bits)
 {
     uint32_t out = value << (8 - bits);
@@ -410,162 +473,75 @@ uint32_t Widen(uint32_t value, int bits)
     return out & 0xff;
 }
 
-// 16-bit pixels of the given channel widths (red highest); with 5-5-5 the
-// unused top bit carries junk.
-BmpVariant SixteenBit(uint32_t infoSize, int greenBits, uint32_t compression)
+// The colour a pixel value stands for with these red, green and blue masks.
+uint32_t MaskedColour(uint32_t value, const std::array<uint32_t, 3> &masks)
 {
-    BmpVariant v;
-    v.file.infoSize = infoSize;
-    v.file.width = kWidth;
-    v.file.height = kHeight;
-    v.file.bitCount = 16;
-    v.file.compression = compression;
-    const int blueShift = 0, greenShift = 5, redShift = 5 + greenBits;
-    v.file.masks = {0x1Fu << redShift, ((1u << greenBits) - 1) << greenShift, 0x1Fu};
-    auto channels = [greenBits](int32_t x, int32_t y) {
-        const uint32_t m = Mix((uint32_t)x, (uint32_t)y, 5);
-        return std::array<uint32_t, 3>{m & 0x1f, m >> 8 & ((1u << greenBits) - 1), m >> 16 & 0x1f};
-    };
-    v.file.pixels = PackRows(kWidth, kHeight, 16, false, [&](int32_t x, int32_t y) {
-        const auto c = channels(x, y);
-        const uint32_t junk = greenBits == 5 ? (Mix((uint32_t)x, (uint32_t)y, 6) & 1) << 15 : 0;
-        return c[0] << redShift | c[1] << greenShift | c[2] << blueShift | junk;
-    });
-    v.expected = PictureOf([&](int32_t x, int32_t y) {
-        const auto c = channels(x, y);
-        return Widen(c[0], 5) << 16 | Widen(c[1], greenBits) << 8 | Widen(c[2], 5);
-    });
-    return v;
+    uint32_t colour = 0;
+    for (uint32_t mask : masks)
+        colour = colour << 8 |
+                 Widen((value & mask) >> __builtin_ctz(mask), __builtin_popcount(mask));
+    return colour;
 }
 
-BmpVariant TwentyFourBit(bool topDown)
+// Every pixel a run of one, each row closed by an end of line, the last by the
+// end of the bitmap.
+std::vector<uint8_t> RunsOfOne(const std::function<uint32_t(int32_t, int32_t)> &index)
 {
-    BmpVariant v;
-    v.file.width = kWidth;
-    v.file.height = topDown ? -kHeight : kHeight;
-    v.file.bitCount = 24;
-    auto colour = [](int32_t x, int32_t y) { return Mix((uint32_t)x, (uint32_t)y, 8) & 0xFFFFFF; };
-    v.file.pixels = PackRows(kWidth, kHeight, 24, topDown, colour);
-    v.expected = PictureOf(colour);
-    return v;
-}
-
-// 32-bit pixels; without bit fields the fourth byte is junk, with them each
-// channel sits where its mask says, and the bits of an alpha mask are junk.
-BmpVariant ThirtyTwoBit(uint32_t infoSize, uint32_t compression, std::array<uint32_t, 3> masks,
-                        uint32_t alphaMask = 0)
-{
-    BmpVariant v;
-    v.file.infoSize = infoSize;
-    v.file.width = kWidth;
-    v.file.height = kHeight;
-    v.file.bitCount = 32;
-    v.file.compression = compression;
-    v.file.masks = masks;
-    v.file.alphaMask = alphaMask;
-    auto colour = [](int32_t x, int32_t y) { return Mix((uint32_t)x, (uint32_t)y, 9) & 0xFFFFFF; };
-    v.file.pixels = PackRows(kWidth, kHeight, 32, false, [&](int32_t x, int32_t y) {
-        const uint32_t c = colour(x, y);
-        if (compression == 0)
-            return c | (Mix((uint32_t)x, (uint32_t)y, 10) & 0xff000000u);
-        uint32_t value = Mix((uint32_t)x, (uint32_t)y, 10) & alphaMask;
-        for (int i = 0; i < 3; ++i) {
-            const uint32_t channel = c >> (16 - 8 * i) & 0xff;
-            value |= channel << __builtin_ctz(masks[(size_t)i]);
-        }
-        return value;
-    });
-    v.expected = PictureOf(colour);
-    return v;
-}
-
-// Run-length files: runs, absolute runs (one padded to 16 bits), a delta, ends
-// of line and the end of the bitmap. Pixels the delta skips keep no colour.
-BmpVariant RunLength8()
-{
-    BmpVariant v;
-    v.file.width = kWidth;
-    v.file.height = kHeight;
-    v.file.bitCount = 8;
-    v.file.compression = 1;
-    v.file.palette = RandomPalette(256, 11);
-    v.file.pixels = {
-        0x05, 0x01, 0x00, 0x04, 0x02, 0x03, 0x04, 0x05, 0x02, 0x06, 0x00, 0x00,  // row 0
-        0x0B, 0x07, 0x00, 0x00,                                                  // row 1
-        0x03, 0x08, 0x00, 0x02, 0x04, 0x01, 0x04, 0x09, 0x00, 0x00,  // row 2, delta to row 3
-        0x00, 0x03, 0x0A, 0x0B, 0x0C, 0x00, 0x08, 0x0D, 0x00, 0x01,  // row 4, end of bitmap
-    };
-    const std::vector<std::vector<int>> rows = {
-        {1, 1, 1, 1, 1, 2, 3, 4, 5, 6, 6},
-        {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7},
-        {8, 8, 8, -1, -1, -1, -1, -1, -1, -1, -1},
-        {-1, -1, -1, -1, -1, -1, -1, 9, 9, 9, 9},
-        {10, 11, 12, 13, 13, 13, 13, 13, 13, 13, 13},
-    };
-    v.expected = PictureOf([&](int32_t x, int32_t y) {
-        const int index = rows[(size_t)y][(size_t)x];
-        return index < 0 ? kUnset : v.file.palette[(size_t)index];
-    });
-    return v;
-}
-
-BmpVariant RunLength4()
-{
-    BmpVariant v;
-    v.file.width = kWidth;
-    v.file.height = kHeight;
-    v.file.bitCount = 4;
-    v.file.compression = 2;
-    v.file.palette = RandomPalette(16, 12);
-    v.file.pixels = {
-        0x05, 0x12, 0x00, 0x06, 0x34, 0x56, 0x78, 0x00, 0x00, 0x00,  // row 0
-        0x0B, 0xAB, 0x00, 0x00,                                      // row 1
-        0x03, 0xCC, 0x00, 0x02, 0x03, 0x01, 0x05, 0xDE, 0x00, 0x00,  // row 2, delta to row 3
-        0x00, 0x05, 0xF1, 0x23, 0x40, 0x00, 0x06, 0x99, 0x00, 0x01,  // row 4, end of bitmap
-    };
-    const std::vector<std::vector<int>> rows = {
-        {1, 2, 1, 2, 1, 3, 4, 5, 6, 7, 8},
-        {10, 11, 10, 11, 10, 11, 10, 11, 10, 11, 10},
-        {12, 12, 12, -1, -1, -1, -1, -1, -1, -1, -1},
-        {-1, -1, -1, -1, -1, -1, 13, 14, 13, 14, 13},
-        {15, 1, 2, 3, 4, 9, 9, 9, 9, 9, 9},
-    };
-    v.expected = PictureOf([&](int32_t x, int32_t y) {
-        const int index = rows[(size_t)y][(size_t)x];
-        return index < 0 ? kUnset : v.file.palette[(size_t)index];
-    });
-    return v;
-}
-
-// Every pixel coded as a run of one: the data is twice as long as the rows it
-// decodes to, as it often is for small or noisy pictures.
-BmpVariant NoisyRunLength8()
-{
-    BmpVariant v;
-    v.file.width = kWidth;
-    v.file.height = kHeight;
-    v.file.bitCount = 8;
-    v.file.compression = 1;
-    v.file.palette = RandomPalette(256, 13);
-    auto index = [](int32_t x, int32_t y) { return (int)(Mix((uint32_t)x, (uint32_t)y, 14) & 0xff); };
+    std::vector<uint8_t> data;
     for (int32_t y = 0; y < kHeight; ++y) {
         for (int32_t x = 0; x < kWidth; ++x) {
-            v.file.pixels.push_back(0x01);
-            v.file.pixels.push_back((uint8_t)index(x, y));
+            data.push_back(0x01);
+            data.push_back((uint8_t)index(x, y));
         }
-        v.file.pixels.push_back(0x00);
-        v.file.pixels.push_back(y + 1 < kHeight ? 0x00 : 0x01);
+        data.push_back(0x00);
+        data.push_back(y + 1 < kHeight ? 0x00 : 0x01);
     }
-    v.expected = PictureOf([&](int32_t x, int32_t y) { return v.file.palette[(size_t)index(x, y)]; });
-    return v;
+    return data;
 }
 
-struct BmpCase {
-    const char *name;
-    std::function<BmpVariant()> make;
-};
+BmpVariant MakeVariant(const BmpCase &c)
+{
+    BmpVariant v;
+    v.file.infoSize = c.infoSize;
+    v.file.width = kWidth;
+    v.file.height = c.topDown ? -kHeight : kHeight;
+    v.file.bitCount = c.bitCount;
+    v.file.compression = c.compression;
+    v.file.masks = c.masks;
+    v.file.alphaMask = c.alphaMask;
+    if (c.infoSize == 64)
+        v.file.headerTail = {0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                             0x78, 0x56, 0x34, 0x12};   // cSize1 5, an ulIdentifier
 
-void PrintTo(const BmpCase &c, std::ostream *out) { *out << c.name; }
+    const uint32_t valueMask = c.bitCount == 32 ? 0xFFFFFFFFu : (1u << c.bitCount) - 1;
+    auto value = [&](int32_t x, int32_t y) {
+        return Mix((uint32_t)x, (uint32_t)y, c.bitCount) & valueMask;
+    };
+    if (c.bitCount > 8) {
+        using Masks = std::array<uint32_t, 3>;
+        const Masks masks = v.file.HasMasks() ? c.masks
+                            : c.bitCount == 16 ? Masks{0x7C00, 0x03E0, 0x001F}
+                                               : Masks{0xFF0000, 0x00FF00, 0x0000FF};
+        v.file.pixels = PackRows(kWidth, kHeight, c.bitCount, c.topDown, value);
+        v.expected = PictureOf([&](int32_t x, int32_t y) { return MaskedColour(value(x, y), masks); });
+        return v;
+    }
+
+    for (uint32_t i = 0; i <= valueMask; ++i)
+        v.file.palette.push_back(Mix(i, c.bitCount + c.compression, 3) & 0xFFFFFF);
+    if (c.runs != nullptr) {
+        v.file.pixels = c.runs->data;
+        v.expected = PictureOf([&](int32_t x, int32_t y) {
+            const int index = c.runs->indexes[(size_t)y][(size_t)x];
+            return index < 0 ? kUnset : v.file.palette[(size_t)index];
+        });
+        return v;
+    }
+    v.file.pixels = c.compression != 0 ? RunsOfOne(value)
+                                       : PackRows(kWidth, kHeight, c.bitCount, c.topDown, value);
+    v.expected = PictureOf([&](int32_t x, int32_t y) { return v.file.palette[value(x, y)]; });
+    return v;
+}
 
 class BmpVariantDisplay : public ::testing::TestWithParam<BmpCase> {
 protected:
@@ -575,53 +551,11 @@ protected:
 TEST_P(BmpVariantDisplay, ShowsTheColoursOfTheFile)
 {
     const BmpCase &c = GetParam();
-    const BmpVariant variant = c.make();
+    const BmpVariant variant = MakeVariant(c);
     const std::string path = TempPath(std::string("display_") + c.name + ".bmp");
     ASSERT_TRUE(WriteFile(path, variant.file.Bytes()));
     EXPECT_TRUE(SamePicture(variant.expected, ShowPicture(display, path, c.name)));
 }
-
-const BmpCase kBmpVariants[] = {
-    BmpCase{"OneBit", [] { return Indexed(40, 1); }},
-    BmpCase{"TwoBit", [] { return Indexed(40, 2); }},
-    BmpCase{"FourBit", [] { return Indexed(40, 4); }},
-    BmpCase{"EightBit", [] { return Indexed(40, 8); }},
-    BmpCase{"Os2CoreHeaderFourBit", [] { return Indexed(12, 4); }},
-    BmpCase{"Os2CoreHeaderEightBit", [] { return Indexed(12, 8); }},
-    BmpCase{"Os2Header64FourBit", [] { return Indexed(64, 4); }},
-    BmpCase{"Os2Header64EightBit", [] { return Indexed(64, 8); }},
-    BmpCase{"Rgb555", [] { return SixteenBit(40, 5, 0); }},
-    BmpCase{"TwentyFourBit", [] { return TwentyFourBit(false); }},
-    BmpCase{"TopDownTwentyFourBit", [] { return TwentyFourBit(true); }},
-    BmpCase{"ThirtyTwoBit", [] { return ThirtyTwoBit(40, 0, {}); }},
-    BmpCase{"RunLength8", RunLength8},
-    BmpCase{"RunLength4", RunLength4},
-    BmpCase{"NoisyRunLength8", NoisyRunLength8},
-    BmpCase{"BitFields565AfterHeader", [] { return SixteenBit(40, 6, 3); }},
-    BmpCase{"BitFields565InHeader52", [] { return SixteenBit(52, 6, 3); }},
-    BmpCase{"BitFields565AfterOs2Header64",
-            [] {
-                // Header fields from 40 on that are no masks: cSize1 5, an ulIdentifier.
-                BmpVariant v = SixteenBit(64, 6, 3);
-                v.file.headerTail = {0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                     0x78, 0x56, 0x34, 0x12};
-                return v;
-            }},
-    BmpCase{"BitFields565InHeader108", [] { return SixteenBit(108, 6, 3); }},
-    BmpCase{"BitFields565InHeader124", [] { return SixteenBit(124, 6, 3); }},
-    BmpCase{"BitFields32AfterHeader",
-            [] { return ThirtyTwoBit(40, 3, {0x0000FF00, 0x00FF0000, 0xFF000000}); }},
-    BmpCase{"BitFields32InHeader108",
-            [] { return ThirtyTwoBit(108, 3, {0xFF000000, 0x00FF0000, 0x0000FF00}); }},
-    BmpCase{"BitFields32InHeader124",
-            [] { return ThirtyTwoBit(124, 3, {0x000000FF, 0x0000FF00, 0x00FF0000}); }},
-    BmpCase{"AlphaBitFields32AfterHeader",
-            [] { return ThirtyTwoBit(40, 6, {0x00FF0000, 0x0000FF00, 0x000000FF}, 0xFF000000); }},
-    BmpCase{"AlphaBitFields32InHeader56",
-            [] { return ThirtyTwoBit(56, 6, {0xFF000000, 0x00FF0000, 0x0000FF00}, 0x000000FF); }},
-    BmpCase{"AlphaBitFields32InHeader124",
-            [] { return ThirtyTwoBit(124, 6, {0x0000FF00, 0x00FF0000, 0xFF000000}, 0x000000FF); }},
-};
 
 INSTANTIATE_TEST_SUITE_P(Formats, BmpVariantDisplay, ::testing::ValuesIn(kBmpVariants),
                          [](const auto &info) { return std::string(info.param.name); });
@@ -647,7 +581,7 @@ TEST_P(StretchedBmpVariantDisplay, ShowsTheResampledColoursOfTheFile)
 {
     const BmpCase &c = std::get<0>(GetParam());
     const Stretch &stretch = std::get<1>(GetParam());
-    BmpVariant variant = c.make();
+    BmpVariant variant = MakeVariant(c);
     variant.file.xResolution = stretch.xResolution;
     variant.file.yResolution = stretch.yResolution;
     const std::string name = std::string("stretched_") + c.name + "_" + stretch.name;
