@@ -2,6 +2,7 @@
 // the load with its info line.
 #include "image_document.h"
 #include "load_failure.h"
+#include "picture_sources.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,7 +11,7 @@
 ImageDocument::ImageDocument()
     : hab(NULLHANDLE), sourceKind(SOURCE_NONE),
       path(new (std::nothrow) char[IMAGE_DOCUMENT_TEXT_SIZE]), displayWidth(0),
-      displayHeight(0), colourBits(0), loadFailure(LOAD_FAILURE_NONE)
+      displayHeight(0), colourBits(0), loadFailure(LOAD_FAILURE_NONE), sources(&pictureSources)
 {
     if (path != nullptr)
         path[0] = '\0';

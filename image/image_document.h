@@ -18,6 +18,8 @@
 // name for the info line only, and Load treats the file as unreadable.
 #define SOURCE_UNFIT_FILE 2
 
+struct PictureSources;
+
 struct ImageDocument : MemorySurface {
     HAB hab;
     LONG sourceKind;
@@ -28,6 +30,8 @@ struct ImageDocument : MemorySurface {
     // Why the last load showed no picture from its file (LOAD_FAILURE_...), 0
     // when it did.
     LONG loadFailure;
+    // The readers and the resampler LoadFile uses: pictureSources.
+    const PictureSources *sources;
 
     ImageDocument();
     ~ImageDocument();

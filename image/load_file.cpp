@@ -10,12 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 
-PictureReaderEntry pictureReaders[PICTURE_READER_COUNT] = {
-    {".bmp", ReadBmpFile},
-    {".jpg", ReadJpegFile},
+const PictureSources pictureSources = {
+    {
+        {".bmp", ReadBmpFile},
+        {".jpg", ReadJpegFile},
+    },
+    ResampleAspect,
 };
-
-AspectResampler aspectResampler = ResampleAspect;
 
 // Locale-independent on purpose: only A to Z fold.
 static char FoldAsciiLetter(char c)
@@ -25,14 +26,14 @@ static char FoldAsciiLetter(char c)
     return c;
 }
 
-PictureReader FindPictureReader(const char *path)
+PictureReader FindPictureReader(const char *path, const PictureSources &sources)
 {
     size_t length = strlen(path);
     if (length < 4)
         return nullptr;
     const char *suffix = path + length - 4;
 
-    for (const PictureReaderEntry &entry : pictureReaders) {
+    for (const PictureReaderEntry &entry : sources.readers) {
         bool same = true;
         for (int i = 0; i < 4 && same; ++i)
             same = FoldAsciiLetter(suffix[i]) == FoldAsciiLetter(entry.suffix[i]);
@@ -46,8 +47,8 @@ PictureReader FindPictureReader(const char *path)
 // Rows the resampler cannot read are decoded to 24 bits first; the reader's
 // blocks are then no longer needed, and go (leaving *bits and *info null)
 // before the output is made.
-static bool ResampleToSquare(HPS ps, const BITMAPINFOHEADER2 *header, PBYTE *bits,
-                             PBITMAPINFO2 *info, ULONG newWidth, ULONG newHeight,
+static bool ResampleToSquare(AspectResampler resampler, HPS ps, const BITMAPINFOHEADER2 *header,
+                             PBYTE *bits, PBITMAPINFO2 *info, ULONG newWidth, ULONG newHeight,
                              PBITMAPINFOHEADER2 outHeader, PBYTE *outBits, PBITMAPINFO2 *outInfo)
 {
     const BITMAPINFO2 *srcInfo = *info;
@@ -67,10 +68,81 @@ static bool ResampleToSquare(HPS ps, const BITMAPINFOHEADER2 *header, PBYTE *bit
         srcBits = trueColourBits;
     }
     const bool resampled = readable
-        && aspectResampler(outInfo, outHeader, outBits, srcInfo, srcHeader, srcBits, newWidth,
-                           newHeight) == 1;
+        && resampler(outInfo, outHeader, outBits, srcInfo, srcHeader, srcBits, newWidth,
+                     newHeight) == 1;
     PmFreeBlock(trueColourBits);
     return resampled;
+}
+
+// The size a picture takes once its pixels are square, and the resolutions the
+// document keeps for it: a file that gives none has square pixels. Only one
+// side grows, by the ratio of the resolutions, truncated.
+struct SquarePixels {
+    ULONG width;
+    ULONG height;
+    ULONG xResolution;
+    ULONG yResolution;
+};
+
+static SquarePixels SquarePixelsOf(const ImageAttributes &attrs)
+{
+    SquarePixels square = {attrs.width, attrs.height, attrs.xResolution, attrs.yResolution};
+    if (square.xResolution == 0 || square.yResolution == 0) {
+        square.xResolution = 1;
+        square.yResolution = 1;
+    }
+    if (square.yResolution > square.xResolution)
+        square.width = square.yResolution * square.width / square.xResolution;
+    else if (square.yResolution < square.xResolution)
+        square.height = square.xResolution * square.height / square.yResolution;
+    return square;
+}
+
+// Reads the file with the reader and installs its picture, resampled when its
+// pixels are not square. False when that failed, with the document's
+// attributes as they were; the reader's blocks are released either way.
+static bool InstallRead(ImageDocument &doc, PictureReader reader, const char *filePath)
+{
+    ImageAttributes attrs;
+    memset(&attrs, 0, sizeof attrs);
+    BITMAPINFOHEADER2 header;
+    memset(&header, 0, sizeof header);
+    PBYTE bits = nullptr;
+    PBITMAPINFO2 info = nullptr;
+    if (reader(&attrs, filePath, &bits, &header, &info) != 1)
+        return false;
+
+    const SquarePixels square = SquarePixelsOf(attrs);
+    // Resolutions far apart would stretch a small picture into an enormous one.
+    const bool fits = (uint64_t)square.width * square.height <= kMaxPicturePixels;
+    const bool asRead = square.xResolution == square.yResolution;
+    BITMAPINFOHEADER2 outHeader;
+    PBITMAPINFO2 outInfo = nullptr;
+    PBYTE outBits = nullptr;
+    const bool installed = fits
+        && (asRead || ResampleToSquare(doc.sources->resampler, doc.picturePs, &header, &bits, &info,
+                                       square.width, square.height, &outHeader, &outBits, &outInfo));
+    if (installed) {
+        doc.pictureBitmap = GpiCreateBitmap(doc.picturePs, asRead ? &header : &outHeader, 0,
+                                            nullptr, nullptr);
+        GpiSetBitmap(doc.picturePs, doc.pictureBitmap);
+        GpiSetBitmapBits(doc.picturePs, 0, (LONG)square.height, asRead ? bits : outBits,
+                         asRead ? info : outInfo);
+    }
+    PmFreeBlock(outBits);
+    free(outInfo);
+    PmFreeBlock(bits);
+    free(info);
+    if (!installed)
+        return false;
+
+    doc.width = square.width;
+    doc.height = square.height;
+    doc.xResolution = square.xResolution;
+    doc.yResolution = square.yResolution;
+    doc.planes = attrs.planes;
+    doc.bitCount = attrs.bitCount;
+    return true;
 }
 
 void ImageDocument::LoadFile(const char *filePath)
@@ -79,64 +151,9 @@ void ImageDocument::LoadFile(const char *filePath)
     if (pictureBitmap != NULLHANDLE)
         GpiDeleteBitmap(GpiSetBitmap(picturePs, NULLHANDLE));
 
-    PictureReader reader = filePath != nullptr ? FindPictureReader(filePath) : nullptr;
-    if (reader != nullptr) {
-        ImageAttributes attrs;
-        memset(&attrs, 0, sizeof attrs);
-        BITMAPINFOHEADER2 header;
-        memset(&header, 0, sizeof header);
-        PBYTE bits = nullptr;
-        PBITMAPINFO2 info = nullptr;
-
-        if (reader(&attrs, filePath, &bits, &header, &info) == 1) {
-            // Worked out apart from the document's fields, so that a failed
-            // resample can leave them as an unreadable file would.
-            ULONG newWidth = attrs.width;
-            ULONG newHeight = attrs.height;
-            ULONG xRes = attrs.xResolution;
-            ULONG yRes = attrs.yResolution;
-            if (xRes == 0 || yRes == 0) {
-                xRes = 1;
-                yRes = 1;
-            }
-            if (yRes > xRes)
-                newWidth = yRes * newWidth / xRes;
-            else if (yRes < xRes)
-                newHeight = xRes * newHeight / yRes;
-
-            // Resolutions far apart would stretch a small picture into an
-            // enormous one.
-            const bool fits = (uint64_t)newWidth * newHeight <= kMaxPicturePixels;
-            const bool square = xRes == yRes;
-            BITMAPINFOHEADER2 outHeader;
-            PBITMAPINFO2 outInfo = nullptr;
-            PBYTE outBits = nullptr;
-            const bool installed = fits
-                && (square || ResampleToSquare(picturePs, &header, &bits, &info, newWidth, newHeight,
-                                               &outHeader, &outBits, &outInfo));
-            if (installed) {
-                pictureBitmap = GpiCreateBitmap(picturePs, square ? &header : &outHeader, 0, nullptr,
-                                                nullptr);
-                GpiSetBitmap(picturePs, pictureBitmap);
-                GpiSetBitmapBits(picturePs, 0, (LONG)newHeight, square ? bits : outBits,
-                                 square ? info : outInfo);
-            }
-            PmFreeBlock(outBits);
-            free(outInfo);
-            PmFreeBlock(bits);
-            free(info);
-
-            if (installed) {
-                width = newWidth;
-                height = newHeight;
-                xResolution = xRes;
-                yResolution = yRes;
-                planes = attrs.planes;
-                bitCount = attrs.bitCount;
-                return;
-            }
-        }
-    }
+    PictureReader reader = filePath != nullptr ? FindPictureReader(filePath, *sources) : nullptr;
+    if (reader != nullptr && InstallRead(*this, reader, filePath))
+        return;
 
     if (filePath != nullptr) {
         loadFailure = FileLoadFailure(filePath);
@@ -144,6 +161,7 @@ void ImageDocument::LoadFile(const char *filePath)
             loadFailure = reader == nullptr ? LOAD_FAILURE_NOT_BY_NAME : LOAD_FAILURE_DAMAGED;
     }
 
+    // An unset bitmap of the attributes kept from the picture before.
     BITMAPINFOHEADER2 fallback;
     memset(&fallback, 0, sizeof fallback);
     fallback.cbFix = sizeof fallback;

@@ -1,5 +1,5 @@
 // The readers LoadFile chooses from by the file name's suffix, and the resampler
-// it stretches non-square pixels with. Tests may point these at stand-ins.
+// it stretches non-square pixels with. A document may be given stand-ins.
 #ifndef IMAGE_PICTURE_SOURCES_H
 #define IMAGE_PICTURE_SOURCES_H
 
@@ -20,11 +20,16 @@ struct PictureReaderEntry {
 
 #define PICTURE_READER_COUNT 2
 
-extern PictureReaderEntry pictureReaders[PICTURE_READER_COUNT];
-extern AspectResampler aspectResampler;
+struct PictureSources {
+    PictureReaderEntry readers[PICTURE_READER_COUNT];
+    AspectResampler resampler;
+};
+
+// The BMP and JPEG readers and ResampleAspect.
+extern const PictureSources pictureSources;
 
 // The reader for the path's last four characters, compared ignoring the case of
 // the ASCII letters only; null when none matches or the path is shorter.
-PictureReader FindPictureReader(const char *path);
+PictureReader FindPictureReader(const char *path, const PictureSources &sources = pictureSources);
 
 #endif

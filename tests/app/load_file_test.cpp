@@ -216,7 +216,7 @@ TEST_F(LoadFile, FailedResampleIsTakenAsAFailedRead)
     standIn.readers.picture = StandInPicture{30, 20, 5, 5, 1, 24, 1};
     Doc().LoadFile("first.bmp");
 
-    aspectResampler = FailingResampler;
+    standIn.sources.resampler = FailingResampler;
     standIn.readers.picture = StandInPicture{100, 50, 300, 600, 1, 8, 1};
     Doc().LoadFile("second.bmp");
     EXPECT_EQ(standIn.readers.bmpCalls, 2);

@@ -36,7 +36,7 @@ TEST_P(LoadLimits, StretchBeyondTheLimitIsRefused)
     Start(nullptr);
     const StretchCase &c = GetParam();
     StandInReaderScope standIn;
-    aspectResampler = CountingResampler;
+    standIn.sources.resampler = CountingResampler;
     resamplerCalls = 0;
     standIn.readers.picture = StandInPicture{c.width, c.height, c.xResolution, c.yResolution, 1, 24, 1};
     viewerApp.document.LoadFile("stretched.bmp");

@@ -189,28 +189,21 @@ static int StandInJpg(ImageAttributes *attrs, const char *path, PBYTE *bits,
     return StandInRead(attrs, path, bits, header, info);
 }
 
-static PictureReaderEntry savedReaders[PICTURE_READER_COUNT];
-static AspectResampler savedResampler;
-
-StandInReaderScope::StandInReaderScope() : readers(standIns)
+StandInReaderScope::StandInReaderScope() : readers(standIns), sources(pictureSources)
 {
     standIns = StandInReaders();
-    for (int i = 0; i < PICTURE_READER_COUNT; ++i)
-        savedReaders[i] = pictureReaders[i];
-    savedResampler = aspectResampler;
-    for (PictureReaderEntry &entry : pictureReaders) {
+    for (PictureReaderEntry &entry : sources.readers) {
         if (strcmp(entry.suffix, ".bmp") == 0)
             entry.reader = StandInBmp;
         else if (strcmp(entry.suffix, ".jpg") == 0)
             entry.reader = StandInJpg;
     }
+    viewerApp.document.sources = &sources;
 }
 
 StandInReaderScope::~StandInReaderScope()
 {
-    for (int i = 0; i < PICTURE_READER_COUNT; ++i)
-        pictureReaders[i] = savedReaders[i];
-    aspectResampler = savedResampler;
+    viewerApp.document.sources = &pictureSources;
 }
 
 int FailingResampler(PBITMAPINFO2 *, PBITMAPINFOHEADER2, PBYTE *, const BITMAPINFO2 *,

@@ -79,13 +79,14 @@ struct StandInReaders {
     std::string lastPath;
 };
 
-// While it lives, LoadFile's readers are the stand-ins (and its resampler may be
-// replaced); the real ones come back when it ends.
+// While it lives, viewerApp's document reads with the stand-ins (and its
+// resampler may be replaced); the real ones come back when it ends.
 class StandInReaderScope {
 public:
     StandInReaderScope();
     ~StandInReaderScope();
     StandInReaders &readers;
+    PictureSources sources;
 };
 
 int FailingResampler(PBITMAPINFO2 *, PBITMAPINFOHEADER2, PBYTE *, const BITMAPINFO2 *,
