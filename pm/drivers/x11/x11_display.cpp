@@ -3,6 +3,7 @@
 // into the layer's input calls. PM's y axis points up; X's points down.
 #include "colour_cube.h"
 #include "display_driver.h"
+#include "local_host_name.h"
 #include "pm.h"
 #include "x11_keyboard.h"
 #include "x11_properties.h"

@@ -5,10 +5,10 @@
 #include "xdnd_target.h"
 
 #include "drag_offer.h"
+#include "local_host_name.h"
 #include "uri_list.h"
 
 #include <X11/Xatom.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -43,14 +43,6 @@ std::chrono::milliseconds LimitFromEnvironment(const char *name, std::chrono::mi
 }
 
 }  // namespace
-
-std::string LocalHostName()
-{
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0)
-        return std::string();
-    return name;
-}
 
 struct XdndTarget::Atoms {
     Atom aware, enter, position, status, leave, drop, finished, selection, typeList;

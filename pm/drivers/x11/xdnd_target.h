@@ -15,10 +15,6 @@
 #include <memory>
 #include <string>
 
-// This machine's name, as file URIs and WM_CLIENT_MACHINE give it; empty when
-// it cannot be had.
-std::string LocalHostName();
-
 class XdndTarget {
 public:
     // isOwnWindow tells the driver's own windows apart from drag sources;
