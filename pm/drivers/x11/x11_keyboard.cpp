@@ -1,9 +1,11 @@
-// The KeySym table: virtual keys, characters and modifiers.
+// The KeySym table: virtual keys, characters and modifiers; and key events
+// with Xkb, auto-repeat told from the keys held.
 #include "x11_keyboard.h"
 
 #include "pm_win.h"
 
 #include <X11/X.h>
+#include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -69,12 +71,56 @@ PmKeyEvent PmX11TranslateKey(unsigned long keysym, unsigned int state, unsigned 
     key.vk = VirtualKeyOf(keysym);
     key.character = CharacterOf(keysym);
     key.scancode = UCHAR(keycode & 0xFF);
-    if (state & ShiftMask)
-        key.modifiers |= KC_SHIFT;
-    if (state & ControlMask)
-        key.modifiers |= KC_CTRL;
-    if (state & Mod1Mask)
-        key.modifiers |= KC_ALT;
+    key.modifiers = PmX11Modifiers(state);
     key.up = up;
     return key;
 }
+
+USHORT PmX11Modifiers(unsigned int state)
+{
+    USHORT m = 0;
+    if (state & ShiftMask)
+        m |= KC_SHIFT;
+    if (state & ControlMask)
+        m |= KC_CTRL;
+    if (state & Mod1Mask)
+        m |= KC_ALT;
+    return m;
+}
+
+namespace x11 {
+
+void HandleKey(X11Driver &d, XKeyEvent &e, bool up)
+{
+    // The KeySym alone: XLookupString would also make the key's text in the
+    // locale's encoding, and read Xlib's locale files at the first key for it.
+    KeySym keysym = NoSymbol;
+    unsigned int consumed = 0;
+    XkbLookupKeySym(d.dpy, KeyCode(e.keycode), e.state, &consumed, &keysym);
+    PmKeyEvent key = PmX11TranslateKey(keysym, e.state, e.keycode, up);
+    if (up) {
+        // Without detectable auto-repeat a repeat is a release and a press at the same time.
+        if (XEventsQueued(d.dpy, QueuedAfterReading)) {
+            XEvent next;
+            XPeekEvent(d.dpy, &next);
+            if (next.type == KeyPress && next.xkey.keycode == e.keycode && next.xkey.time == e.time)
+                return;
+        }
+        d.keysDown.erase(e.keycode);
+    } else {
+        key.repeat = !d.keysDown.insert(e.keycode).second;
+    }
+    PmInputKey(key);
+}
+
+void ReadKeyboardMap(X11Driver &d)
+{
+    d.keyboardMapRead = true;
+    KeySym keysym = NoSymbol;
+    unsigned int consumed = 0;
+    int minKeycode = 0, maxKeycode = 0;
+    XDisplayKeycodes(d.dpy, &minKeycode, &maxKeycode);
+    XkbLookupKeySym(d.dpy, KeyCode(minKeycode), 0, &consumed, &keysym);
+}
+
+}  // namespace x11
