@@ -6,6 +6,7 @@
 
 #include "titled_frames.h"
 #include "x11_test_support.h"
+#include "x11_title.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -14,6 +15,7 @@
 
 #include <clocale>
 #include <string>
+#include <vector>
 
 using namespace x11test;
 
@@ -100,6 +102,51 @@ TEST(X11Title, WmNameReadsBackAsTheTitle)
     }
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
+}
+
+// The driver's own choice and conversion, without a viewer.
+TEST(X11Title, WmNameIsLatin1WhereItFitsAndXlibsCompoundTextOtherwise)
+{
+    VirtualScreen screen(Desktops().front());
+    ASSERT_TRUE(screen.Ready());
+    std::string longTitle;
+    for (int i = 0; i < 3000; ++i)
+        longTitle += "漢字";
+    const struct {
+        std::string title;
+        bool compoundText;
+        std::string latin1;   // WM_NAME's bytes when it is not compound text
+    } cases[] = {
+        {"Pelmark ver.1.27c", false, "Pelmark ver.1.27c"},
+        {"", false, ""},
+        {"Größe à la carte, ×½ ÿ", false, "Gr\xf6\xdf" "e \xe0 la carte, \xd7\xbd \xff"},
+        {"Ā", true, ""},
+        {"Привет – 漢字 € ü", true, ""},
+        {"日本語のファイル 😀 Ελληνικά 한국어", true, ""},
+        {longTitle, true, ""},
+    };
+    // The driver's conversion does not depend on the process's locale: made
+    // in the C locale, compared with Xlib's in a UTF-8 one.
+    setlocale(LC_CTYPE, "C");
+    std::vector<std::string> compound, wmNames;
+    std::vector<bool> isCompound;
+    for (const auto &c : cases) {
+        std::string bytes;
+        EXPECT_TRUE(x11::CompoundText(c.title, bytes));
+        compound.push_back(bytes);
+        const x11::WmName name = x11::WmNameOf(c.title);
+        wmNames.push_back(name.bytes);
+        isCompound.push_back(name.compoundText);
+    }
+    ASSERT_NE(setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].title.substr(0, 40));
+        const std::string xlib = XlibCompoundText(screen.display(), cases[i].title);
+        EXPECT_EQ(compound[i], xlib);
+        EXPECT_EQ(isCompound[i], cases[i].compoundText);
+        EXPECT_EQ(wmNames[i], cases[i].compoundText ? xlib : cases[i].latin1);
+    }
+    setlocale(LC_CTYPE, "C");
 }
 
 TEST(X11Title, WmClassIsTheLayersOwnForAProgramThatGivesNoName)
