@@ -22,11 +22,10 @@ bool OpForRop(LONG rop, BlitOp &op)
 }
 
 // The part of rect (in the presentation space's own coordinates) that drawing
-// through ps may change, in target coordinates.
-Region DrawablePart(const PresentationSpace &ps, int64_t left, int64_t bottom, int64_t right,
-                    int64_t top)
+// through ps onto surface, its target, may change, in target coordinates.
+Region DrawablePart(const PresentationSpace &ps, const Surface &surface, int64_t left, int64_t bottom,
+                    int64_t right, int64_t top)
 {
-    const Surface &surface = *ps.target;
     auto clampX = [&](int64_t v) { return LONG(std::clamp<int64_t>(v + ps.originX, 0, surface.Width())); };
     auto clampY = [&](int64_t v) { return LONG(std::clamp<int64_t>(v + ps.originY, 0, surface.Height())); };
     RECTL dest{clampX(left), clampY(bottom), clampX(right), clampY(top)};
@@ -60,11 +59,11 @@ struct SurfaceSource {
 
 struct KeptRowsSource {
     const Bitmap *bitmap;
-    int64_t Width() const { return bitmap->pixels.Width(); }
-    int64_t Height() const { return bitmap->pixels.Height(); }
+    int64_t Width() const { return bitmap->Width(); }
+    int64_t Height() const { return bitmap->Height(); }
     void CopyRow(uint32_t *dst, LONG sy, LONG sx, LONG count, BlitOp op) const
     {
-        ExpandBgrRow(KeptRow(*bitmap, sy) + 3 * size_t(sx), dst, count,
+        ExpandBgrRow(bitmap->KeptRow(sy) + 3 * size_t(sx), dst, count,
                      op == BlitOp::Invert ? 0x00FFFFFF : 0);
     }
 };
@@ -94,15 +93,6 @@ void CopyPiece(Surface &target, const RECTL &piece, const Source &source, int64_
     }
 }
 
-// The bitmap of a memory presentation space while it keeps 24-bit rows.
-const Bitmap *KeptBitmap(const PresentationSpace *ps)
-{
-    if (!ps || !ps->dc)
-        return nullptr;
-    const Bitmap *bitmap = FindBitmap(ps->bitmap);
-    return bitmap && bitmap->keptRows.data ? bitmap : nullptr;
-}
-
 }  // namespace
 
 LONG APIENTRY GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, const POINTL *aptlPoints,
@@ -112,10 +102,6 @@ LONG APIENTRY GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, const POINTL 
     BlitOp op;
     if (!target || !aptlPoints || !OpForRop(lRop, op))
         return GPI_ERROR;
-    // The target first: a bitmap copied onto itself is then converted already.
-    SettlePresentationSpacePixels(target);
-    if (!KeptBitmap(FindPresentationSpace(hpsSource)))
-        SettlePresentationSpacePixels(FindPresentationSpace(hpsSource));
     bool usesSource = op == BlitOp::Copy || op == BlitOp::Invert;
     PresentationSpace *source = nullptr;
     if (usesSource) {
@@ -137,14 +123,17 @@ LONG APIENTRY GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, const POINTL 
     } else if (lCount < 2) {
         return GPI_ERROR;
     }
-    if (!target->target || target->target->IsEmpty())
+    // The target first: a bitmap copied onto itself has then given up its
+    // kept rows, and is read as pixels.
+    Surface *drawn = target->PixelsForDrawing();
+    if (!drawn || drawn->IsEmpty())
         return GPI_OK;
+    Surface &surface = *drawn;
 
     const POINTL *p = aptlPoints;
-    Region pieces = DrawablePart(*target, p[0].x, p[0].y, p[1].x, p[1].y);
+    Region pieces = DrawablePart(*target, surface, p[0].x, p[0].y, p[1].x, p[1].y);
     if (pieces.IsEmpty())
         return GPI_OK;
-    Surface &surface = *target->target;
     if (!usesSource) {
         uint32_t colour = op == BlitOp::One ? 0x00FFFFFF : 0x00000000;
         for (const RECTL &piece : pieces.Rects())
@@ -155,12 +144,14 @@ LONG APIENTRY GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, const POINTL 
     // Source surface position of a target surface position: add (dx, dy).
     int64_t dx = (int64_t(p[2].x) + source->originX) - (int64_t(p[0].x) + target->originX);
     int64_t dy = (int64_t(p[2].y) + source->originY) - (int64_t(p[0].y) + target->originY);
-    if (const Bitmap *kept = KeptBitmap(source)) {
-        for (const RECTL &piece : pieces.Rects())
-            CopyPiece(surface, piece, KeptRowsSource{kept}, dx, dy, op);
-        return GPI_OK;
+    const Surface *from = source->PixelsForReading();
+    if (!from) {
+        if (const Bitmap *kept = source->KeptBitmap()) {
+            for (const RECTL &piece : pieces.Rects())
+                CopyPiece(surface, piece, KeptRowsSource{kept}, dx, dy, op);
+            return GPI_OK;
+        }
     }
-    const Surface *from = source->target;
     Surface snapshot;
     if (from == &surface) {
         // Copying within one surface: read from a copy of the part that is read.
@@ -197,11 +188,11 @@ BOOL APIENTRY WinFillRect(HPS hps, const RECTL *prcl, LONG lColor)
         colour = uint32_t(lColor) & 0x00FFFFFF;
     else
         return FALSE;
-    SettlePresentationSpacePixels(ps);
-    if (!ps->target || ps->target->IsEmpty())
+    Surface *surface = ps->PixelsForDrawing();
+    if (!surface || surface->IsEmpty())
         return TRUE;
-    Region pieces = DrawablePart(*ps, prcl->xLeft, prcl->yBottom, prcl->xRight, prcl->yTop);
+    Region pieces = DrawablePart(*ps, *surface, prcl->xLeft, prcl->yBottom, prcl->xRight, prcl->yTop);
     for (const RECTL &piece : pieces.Rects())
-        ps->target->Fill(piece, colour);
+        surface->Fill(piece, colour);
     return TRUE;
 }

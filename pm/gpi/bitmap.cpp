@@ -34,31 +34,77 @@ BITMAPINFOHEADER2 WidenHeader(const void *header)
     return format;
 }
 
-void DropKeptRows(Bitmap &bitmap)
+bool Bitmap::Allocate(LONG width, LONG height)
 {
-    PmReleaseBlockView(bitmap.keptRows);
-    bitmap.keptStride = 0;
+    if (!pixels_.AllocateUnfilled(width, height))
+        return false;
+    unfilled_ = true;
+    return true;
 }
 
-void SettleBitmapPixels(Bitmap &bitmap)
+void Bitmap::DropKeptRows()
 {
-    if (bitmap.keptRows.data) {
-        for (LONG y = 0; y < bitmap.pixels.Height(); ++y)
-            ExpandBgrRow(KeptRow(bitmap, y), bitmap.pixels.PixelRow(y), bitmap.pixels.Width(), 0);
-        DropKeptRows(bitmap);
-        return;
+    PmReleaseBlockView(keptRows_);
+    keptStride_ = 0;
+}
+
+Surface &Bitmap::PixelsForDrawing()
+{
+    if (keptRows_.data) {
+        for (LONG y = 0; y < pixels_.Height(); ++y)
+            ExpandBgrRow(KeptRow(y), pixels_.PixelRow(y), pixels_.Width(), 0);
+        DropKeptRows();
+        return pixels_;
     }
-    if (!bitmap.unfilled)
-        return;
-    bitmap.unfilled = false;
-    bitmap.pixels.Fill(RECTL{0, 0, bitmap.pixels.Width(), bitmap.pixels.Height()}, kUnsetPixel);
+    if (unfilled_) {
+        unfilled_ = false;
+        pixels_.Fill(RECTL{0, 0, pixels_.Width(), pixels_.Height()}, kUnsetPixel);
+    }
+    return pixels_;
 }
 
-void SettlePresentationSpacePixels(const PresentationSpace *ps)
+const Surface *Bitmap::PixelsForReading()
 {
-    if (ps && ps->dc && ps->bitmap)
-        if (Bitmap *bitmap = FindBitmap(ps->bitmap))
-            SettleBitmapPixels(*bitmap);
+    return keptRows_.data ? nullptr : &PixelsForDrawing();
+}
+
+Surface &Bitmap::PixelsToOverwrite()
+{
+    DropKeptRows();
+    unfilled_ = false;
+    return pixels_;
+}
+
+void Bitmap::KeepRows(const PmBlockView &view, size_t stride)
+{
+    DropKeptRows();
+    keptRows_ = view;
+    keptStride_ = stride;
+    unfilled_ = false;
+}
+
+Surface *PresentationSpace::PixelsForDrawing() const
+{
+    if (!dc)
+        return windowPixels;
+    Bitmap *selected = FindBitmap(bitmap);
+    return selected ? &selected->PixelsForDrawing() : nullptr;
+}
+
+const Surface *PresentationSpace::PixelsForReading() const
+{
+    if (!dc)
+        return windowPixels;
+    Bitmap *selected = FindBitmap(bitmap);
+    return selected ? selected->PixelsForReading() : nullptr;
+}
+
+const Bitmap *PresentationSpace::KeptBitmap() const
+{
+    if (!dc)
+        return nullptr;
+    const Bitmap *selected = FindBitmap(bitmap);
+    return selected && selected->KeepsRows() ? selected : nullptr;
 }
 
 Bitmap *FindBitmap(HBITMAP hbm)
@@ -77,11 +123,10 @@ HBITMAP APIENTRY GpiCreateBitmap(HPS, const BITMAPINFOHEADER2 *pbmpNew, ULONG fl
     Bitmap *bitmap = new (std::nothrow) Bitmap;
     if (!bitmap)
         return 0;
-    if (!bitmap->pixels.AllocateUnfilled(LONG(format.cx), LONG(format.cy))) {
+    if (!bitmap->Allocate(LONG(format.cx), LONG(format.cy))) {
         delete bitmap;
         return 0;
     }
-    bitmap->unfilled = true;
     bitmap->format = format;
     if ((flOptions & CBM_INIT) && pbInitData && pbmiInfoTable) {
         BITMAPINFOHEADER2 source = WidenHeader(pbmiInfoTable);
@@ -99,7 +144,6 @@ void DeselectBitmap(PresentationSpace &ps)
             bitmap->selectedIn = 0;
     }
     ps.bitmap = 0;
-    ps.target = nullptr;
     ps.clip.Clear();
 }
 
@@ -119,10 +163,9 @@ HBITMAP APIENTRY GpiSetBitmap(HPS hps, HBITMAP hbm)
     if (bitmap) {
         bitmap->selectedIn = hps;
         ps->bitmap = hbm;
-        ps->target = &bitmap->pixels;
         ps->originX = 0;
         ps->originY = 0;
-        ps->clip = Region(RECTL{0, 0, bitmap->pixels.Width(), bitmap->pixels.Height()});
+        ps->clip = Region(RECTL{0, 0, bitmap->Width(), bitmap->Height()});
     }
     return previous;
 }

@@ -283,15 +283,12 @@ void DecodeRunLength(Surface &pixels, LONG scanStart, LONG rows, LONG width, con
 // pages over where the block allows it, instead of a converted copy.
 bool KeepTrueColourRows(Bitmap &bitmap, const BYTE *buffer, size_t stride, const SourceFormat &format)
 {
-    if (format.depth != 24 || format.compression != BCA_UNCOMP || format.cx != ULONG(bitmap.pixels.Width()))
+    if (format.depth != 24 || format.compression != BCA_UNCOMP || format.cx != ULONG(bitmap.Width()))
         return false;
     PmBlockView view;
-    if (!PmTakeBlockView(buffer, stride * size_t(bitmap.pixels.Height()), view))
+    if (!PmTakeBlockView(buffer, stride * size_t(bitmap.Height()), view))
         return false;
-    DropKeptRows(bitmap);
-    bitmap.keptRows = view;
-    bitmap.keptStride = stride;
-    bitmap.unfilled = false;
+    bitmap.KeepRows(view, stride);
     return true;
 }
 
@@ -306,24 +303,20 @@ LONG SetBitmapRows(Bitmap &bitmap, LONG scanStart, LONG scans, const BYTE *buffe
     if (!ReadFormat(info, format) || !FormatIsSupported(format))
         return GPI_ALTERROR;
 
-    Surface &pixels = bitmap.pixels;
-    LONG rows = scanStart < pixels.Height() ? std::min(scans, pixels.Height() - scanStart) : 0;
-    LONG width = LONG(std::min<uint64_t>(format.cx, uint64_t(pixels.Width())));
+    LONG rows = scanStart < bitmap.Height() ? std::min(scans, bitmap.Height() - scanStart) : 0;
+    LONG width = LONG(std::min<uint64_t>(format.cx, uint64_t(bitmap.Width())));
     uint64_t stride = (uint64_t(format.depth) * format.cx + 31) / 32 * 4;
     if (rows <= 0 || width <= 0)
         return std::max<LONG>(rows, 0);
     // Rows that cover the whole bitmap leave nothing at the unset colour, nor
     // anything of rows kept before.
     const bool runLength = format.compression == BCA_RLE8 || format.compression == BCA_RLE4;
-    if (!runLength && scanStart == 0 && rows == pixels.Height() && width == pixels.Width()) {
-        if (KeepTrueColourRows(bitmap, buffer, size_t(stride), format))
-            return rows;
-        DropKeptRows(bitmap);
-        bitmap.unfilled = false;
-    }
-    SettleBitmapPixels(bitmap);
+    const bool wholeBitmap = !runLength && scanStart == 0 && rows == bitmap.Height() && width == bitmap.Width();
+    if (wholeBitmap && KeepTrueColourRows(bitmap, buffer, size_t(stride), format))
+        return rows;
+    Surface &pixels = wholeBitmap ? bitmap.PixelsToOverwrite() : bitmap.PixelsForDrawing();
 
-    if (format.compression == BCA_RLE8 || format.compression == BCA_RLE4) {
+    if (runLength) {
         // A run-length block is cbImage bytes long, which may be more than
         // the rows it decodes to.
         uint64_t size = format.cbImage != 0 ? format.cbImage : stride * format.cy;
@@ -386,26 +379,24 @@ LONG APIENTRY GpiQueryBitmapBits(HPS hps, LONG lScanStart, LONG lScans, PBYTE pb
     if (wanted.ulCompression != BCA_UNCOMP || (depth != 24 && depth != 32))
         return GPI_ALTERROR;
 
-    Surface &pixels = bitmap->pixels;
-    const LONG rows = lScanStart < pixels.Height() ? std::min(lScans, pixels.Height() - lScanStart) : 0;
-    const size_t stride = (size_t(depth) * size_t(pixels.Width()) + 31) / 32 * 4;
-    if (bitmap->keptRows.data) {
-        const size_t rowBytes = size_t(pixels.Width()) * 3;
-        for (LONG i = 0; i < rows; ++i) {
-            const BYTE *src = KeptRow(*bitmap, lScanStart + i);
-            BYTE *dst = pbBuffer + size_t(i) * stride;
-            if (depth == 24) {
-                std::memcpy(dst, src, rowBytes);
-                std::memset(dst + rowBytes, 0, stride - rowBytes);
-            } else {
-                ExpandBgrRow(src, dst, pixels.Width(), 0);
-            }
-        }
+    const LONG width = bitmap->Width();
+    const LONG rows = lScanStart < bitmap->Height() ? std::min(lScans, bitmap->Height() - lScanStart) : 0;
+    const size_t stride = (size_t(depth) * size_t(width) + 31) / 32 * 4;
+    if (const Surface *pixels = bitmap->PixelsForReading()) {
+        for (LONG i = 0; i < rows; ++i)
+            GetTrueColourRow(pixels->PixelRow(lScanStart + i), pbBuffer + size_t(i) * stride, width, depth, stride);
         return rows;
     }
-    SettleBitmapPixels(*bitmap);
-    for (LONG i = 0; i < rows; ++i)
-        GetTrueColourRow(pixels.PixelRow(lScanStart + i), pbBuffer + size_t(i) * stride,
-                         pixels.Width(), depth, stride);
+    const size_t rowBytes = size_t(width) * 3;
+    for (LONG i = 0; i < rows; ++i) {
+        const BYTE *src = bitmap->KeptRow(lScanStart + i);
+        BYTE *dst = pbBuffer + size_t(i) * stride;
+        if (depth == 24) {
+            std::memcpy(dst, src, rowBytes);
+            std::memset(dst + rowBytes, 0, stride - rowBytes);
+        } else {
+            ExpandBgrRow(src, dst, width, 0);
+        }
+    }
     return rows;
 }

@@ -170,10 +170,9 @@ void FinishStartedTextSetup()
 Painter::Painter(HPS hps)
 {
     PresentationSpace *ps = FindPresentationSpace(hps);
-    if (!ps || !ps->target || ps->target->IsEmpty() || ps->clip.IsEmpty())
+    Surface *target = ps ? ps->PixelsForDrawing() : nullptr;
+    if (!target || target->IsEmpty() || ps->clip.IsEmpty())
         return;
-    SettlePresentationSpacePixels(ps);
-    Surface *target = ps->target;
     cairo_surface_t *surface = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char *>(target->Data()), CAIRO_FORMAT_RGB24, target->Width(),
         target->Height(), target->Stride());

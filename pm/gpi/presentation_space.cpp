@@ -71,7 +71,7 @@ HPS CreateWindowPresentationSpace(HWND window, Surface *target, LONG originX, LO
     if (!ps)
         return 0;
     ps->window = window;
-    ps->target = target;
+    ps->windowPixels = target;
     ps->originX = originX;
     ps->originY = originY;
     ps->clip = clip;

@@ -19,58 +19,80 @@ struct DeviceContext {
     HPS ps = 0;      // the presentation space associated with it
 };
 
-struct Bitmap {
+// A bitmap's pixels may lag behind what it shows: a new bitmap's are
+// unwritten until its first use, and rows set all at once in 24 bits are kept
+// as they came, the pixels left unwritten, until something draws into the
+// bitmap; what only reads it (blits from it, GpiQueryBitmapBits) reads the
+// kept rows themselves. The pixels are had only through PixelsForDrawing,
+// PixelsForReading and PixelsToOverwrite, which settle that lag first.
+class Bitmap {
+public:
     HBITMAP handle = 0;
     BITMAPINFOHEADER2 format{};   // as created; cbFix 64, the fields past the caller's cbFix zero
-    Surface pixels;               // cx x cy, filled with kUnsetPixel until bits are set
     HPS selectedIn = 0;           // the memory presentation space it is selected into, or 0
-    // Made without writing its pixels: the first use that does not set them
-    // all gives them kUnsetPixel (a caller that sets every row at once never
-    // pays for that).
-    bool unfilled = false;
-    // All the bitmap's rows, 24-bit, as the caller set them, bottom row first,
-    // each keptStride bytes; while they are kept, pixels are left unwritten,
-    // blits convert what they copy, and the first drawing into the bitmap
-    // converts them all.
-    PmBlockView keptRows;
-    size_t keptStride = 0;
 
     Bitmap() = default;
     Bitmap(const Bitmap &) = delete;
     Bitmap &operator=(const Bitmap &) = delete;
-    ~Bitmap() { PmReleaseBlockView(keptRows); }
+    ~Bitmap() { PmReleaseBlockView(keptRows_); }
+
+    // Pixels of width x height not yet written; false when they cannot be had.
+    bool Allocate(LONG width, LONG height);
+    LONG Width() const { return pixels_.Width(); }
+    LONG Height() const { return pixels_.Height(); }
+
+    // The pixels holding what the bitmap shows, to draw on or to read: kept
+    // rows are converted into them and forgotten, a new bitmap's pixels set
+    // to kUnsetPixel.
+    Surface &PixelsForDrawing();
+    // The same for reading alone, but null while rows are kept: they are read
+    // as they are (KeptRow), the pixels left unwritten.
+    const Surface *PixelsForReading();
+    // The pixels for a caller that writes every one of them next: kept rows
+    // are forgotten and a new bitmap's are not set first.
+    Surface &PixelsToOverwrite();
+
+    // Takes view as all the bitmap's rows, 24-bit, bottom row first, each
+    // stride bytes, in place of anything kept or drawn before.
+    void KeepRows(const PmBlockView &view, size_t stride);
+    bool KeepsRows() const { return keptRows_.data != nullptr; }
+    // PM row y (0 = bottom) of the kept rows.
+    const BYTE *KeptRow(LONG y) const { return keptRows_.data + size_t(y) * keptStride_; }
+
+private:
+    void DropKeptRows();
+
+    Surface pixels_;   // cx x cy, behind the kept rows or unwritten as said above
+    // Made without writing its pixels: the first use that does not set them
+    // all gives them kUnsetPixel (a caller that sets every row at once never
+    // pays for that).
+    bool unfilled_ = false;
+    PmBlockView keptRows_;
+    size_t keptStride_ = 0;
 };
-
-// PM row y (0 = bottom) of a bitmap's kept rows.
-inline const BYTE *KeptRow(const Bitmap &bitmap, LONG y)
-{
-    return bitmap.keptRows.data + size_t(y) * bitmap.keptStride;
-}
-// Forgets the kept rows, leaving pixels as they are.
-void DropKeptRows(Bitmap &bitmap);
-
-struct PresentationSpace;
 
 // A bitmap header of any form (the 12-byte one, or a BITMAPINFOHEADER2 cut at
 // its cbFix) as a whole BITMAPINFOHEADER2, reading no more than it covers.
 BITMAPINFOHEADER2 WidenHeader(const void *header);
-
-// Makes pixels hold what the bitmap shows: a new bitmap's the unset colour
-// unless that has happened, kept rows converted.
-void SettleBitmapPixels(Bitmap &bitmap);
-// The same for the bitmap selected into a memory presentation space, before
-// anything draws on it or copies from it.
-void SettlePresentationSpacePixels(const PresentationSpace *ps);
 
 struct PresentationSpace {
     HPS handle = 0;
     HDC dc = 0;          // memory device context, 0 for a window's presentation space
     HWND window = 0;     // the window painted through it, 0 for a memory presentation space
     HBITMAP bitmap = 0;  // bitmap selected into a memory presentation space
-    Surface *target = nullptr;   // where drawing lands; null when nothing can be drawn
+    Surface *windowPixels = nullptr;   // where a window's presentation space draws; a memory one draws into its bitmap
     LONG originX = 0;    // target position of the presentation space's point (0, 0)
     LONG originY = 0;
     Region clip;         // target pixels that drawing may change, in target coordinates
+
+    // Where drawing lands, up to date (Bitmap::PixelsForDrawing); null when
+    // nothing can be drawn.
+    Surface *PixelsForDrawing() const;
+    // What copying from the presentation space reads (Bitmap::PixelsForReading):
+    // null when there is nothing, or while KeptBitmap keeps its rows.
+    const Surface *PixelsForReading() const;
+    // The selected bitmap of a memory presentation space while it keeps rows.
+    const Bitmap *KeptBitmap() const;
 };
 
 PresentationSpace *FindPresentationSpace(HPS hps);

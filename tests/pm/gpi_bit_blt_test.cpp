@@ -29,8 +29,7 @@ protected:
         HBITMAP bitmap = 0;
         Surface &Pixels()
         {
-            SettleBitmapPixels(*FindBitmap(bitmap));
-            return FindBitmap(bitmap)->pixels;
+            return FindBitmap(bitmap)->PixelsForDrawing();
         }
     };
 

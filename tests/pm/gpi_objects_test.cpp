@@ -85,8 +85,7 @@ TEST_F(GpiObjectsTest, CreateBitmapReadsOnlyTheCallersHeader)
         BITMAPINFOHEADER2 query{};
         query.cbFix = sizeof query;
         ASSERT_TRUE(GpiQueryBitmapInfoHeader(hbm, &query));
-        SettleBitmapPixels(*FindBitmap(hbm));
-        const Surface &pixels = FindBitmap(hbm)->pixels;
+        const Surface &pixels = FindBitmap(hbm)->PixelsForDrawing();
         EXPECT_EQ(ULONG(pixels.Width()), query.cx);
         EXPECT_EQ(ULONG(pixels.Height()), query.cy);
         EXPECT_EQ(pixels.Pixel(0, 0), U);
@@ -127,13 +126,11 @@ TEST_F(GpiObjectsTest, CreateBitmapWithInitialBits)
     BITMAPINFOHEADER2 header = BitmapHeader(2, 2);
     HBITMAP hbm = GpiCreateBitmap(ps_, &header, CBM_INIT, rows.data(), AsInfo(info));
     ASSERT_NE(hbm, NULLHANDLE);
-    SettleBitmapPixels(*FindBitmap(hbm));
-    EXPECT_EQ(FindBitmap(hbm)->pixels.Pixel(1, 0), 2u);
-    EXPECT_EQ(FindBitmap(hbm)->pixels.Pixel(0, 1), 3u);
+    EXPECT_EQ(FindBitmap(hbm)->PixelsForDrawing().Pixel(1, 0), 2u);
+    EXPECT_EQ(FindBitmap(hbm)->PixelsForDrawing().Pixel(0, 1), 3u);
 
     HBITMAP plain = GpiCreateBitmap(ps_, &header, 0, rows.data(), AsInfo(info));
-    SettleBitmapPixels(*FindBitmap(plain));
-    EXPECT_EQ(FindBitmap(plain)->pixels.Pixel(1, 0), U);
+    EXPECT_EQ(FindBitmap(plain)->PixelsForDrawing().Pixel(1, 0), U);
     GpiDeleteBitmap(hbm);
     GpiDeleteBitmap(plain);
 }

@@ -149,9 +149,7 @@ protected:
     // The pixels as anything drawing from the bitmap would find them.
     const Surface &Pixels() const
     {
-        Bitmap *bitmap = FindBitmap(bitmap_);
-        SettleBitmapPixels(*bitmap);
-        return bitmap->pixels;
+        return FindBitmap(bitmap_)->PixelsForDrawing();
     }
     // All pixels, bottom row first.
     std::vector<uint32_t> AllPixels() const
@@ -190,21 +188,20 @@ public:
         DevCloseDC(dc_);
     }
     HPS Ps() const { return ps_; }
-    bool Keeps() const { return FindBitmap(bitmap_)->keptRows.data != nullptr; }
+    bool Keeps() const { return FindBitmap(bitmap_)->KeepsRows(); }
     // Bottom row first.
     std::vector<uint32_t> Pixels() const
     {
-        Bitmap &bitmap = *FindBitmap(bitmap_);
-        SettleBitmapPixels(bitmap);
+        const Surface &pixels = FindBitmap(bitmap_)->PixelsForDrawing();
         std::vector<uint32_t> all;
-        for (LONG y = 0; y < bitmap.pixels.Height(); ++y)
-            for (LONG x = 0; x < bitmap.pixels.Width(); ++x)
-                all.push_back(bitmap.pixels.Pixel(x, y));
+        for (LONG y = 0; y < pixels.Height(); ++y)
+            for (LONG x = 0; x < pixels.Width(); ++x)
+                all.push_back(pixels.Pixel(x, y));
         return all;
     }
     std::vector<BYTE> Query(LONG rows, int bits) const
     {
-        const LONG width = FindBitmap(bitmap_)->pixels.Width();
+        const LONG width = FindBitmap(bitmap_)->Width();
         std::vector<BYTE> info = MakeInfo(InfoFields(ULONG(width), ULONG(rows), USHORT(bits)));
         std::vector<BYTE> buffer(StrideOf(width, bits) * size_t(rows), 0xCC);
         EXPECT_EQ(GpiQueryBitmapBits(ps_, 0, rows, buffer.data(), reinterpret_cast<PBITMAPINFO2>(info.data())),
