@@ -30,14 +30,18 @@ MRESULT ViewerApp::OnDragOver(MPARAM mp1, MPARAM)
     return answer;
 }
 
-// The item's full name when it does not fit the drop buffer: handed to the
-// document whole, so that it is never opened under a cut name.
-static char *FullNameOutsideBuffer(const DRAGITEM &item)
+static bool FitsDropBuffer(const DRAGITEM &item)
+{
+    return (unsigned long long)DrgQueryStrNameLen(item.hstrContainerName) +
+               DrgQueryStrNameLen(item.hstrSourceName) <
+           DROP_PATH_SIZE;
+}
+
+// The item's folder and name joined in a block of their own size, or null.
+static char *FullName(const DRAGITEM &item)
 {
     ULONG folderLength = DrgQueryStrNameLen(item.hstrContainerName);
     ULONG nameLength = DrgQueryStrNameLen(item.hstrSourceName);
-    if ((unsigned long long)folderLength + nameLength < DROP_PATH_SIZE)
-        return nullptr;
     size_t size = (size_t)folderLength + nameLength + 1;
     char *full = static_cast<char *>(malloc(size));
     if (full == nullptr)
@@ -47,22 +51,18 @@ static char *FullNameOutsideBuffer(const DRAGITEM &item)
     return full;
 }
 
-MRESULT ViewerApp::OnDrop(MPARAM mp1, MPARAM)
+// Reads every item's folder and name into a buffer of DROP_PATH_SIZE bytes,
+// which so ends with the last item's path, and returns it, for the caller to
+// free. A path too long for it is also given whole in *fullName, so that it is
+// never opened under a cut name. Null when there is no item or no memory.
+static char *ReadLastItemPath(PDRAGINFO dragInfo, char **fullName)
 {
-    PDRAGINFO dragInfo = static_cast<PDRAGINFO>(PVOIDFROMMP(mp1));
-    if (!DrgAccessDraginfo(dragInfo))
-        return 0;
-    if (!IsAcceptedOperation(dragInfo->usOperation)) {
-        DrgFreeDraginfo(dragInfo);
-        return 0;
-    }
-
+    *fullName = nullptr;
     ULONG count = DrgQueryDragitemCount(dragInfo);
     char *buffer = static_cast<char *>(malloc(DROP_PATH_SIZE));
     if (buffer == nullptr || count == 0) {
         free(buffer);
-        DrgFreeDraginfo(dragInfo);
-        return 0;
+        return nullptr;
     }
 
     DRAGITEM item;
@@ -75,15 +75,28 @@ MRESULT ViewerApp::OnDrop(MPARAM mp1, MPARAM)
                         buffer + folderLength);
     }
 
-    bool fits = (unsigned long long)DrgQueryStrNameLen(item.hstrContainerName) +
-                    DrgQueryStrNameLen(item.hstrSourceName) <
-                DROP_PATH_SIZE;
-    char *fullName = fits ? nullptr : FullNameOutsideBuffer(item);
-    DrgFreeDraginfo(dragInfo);
-    if (!fits && fullName == nullptr) {
-        free(buffer);
-        return 0;
+    if (!FitsDropBuffer(item)) {
+        *fullName = FullName(item);
+        if (*fullName == nullptr) {
+            free(buffer);
+            return nullptr;
+        }
     }
+    return buffer;
+}
+
+MRESULT ViewerApp::OnDrop(MPARAM mp1, MPARAM)
+{
+    PDRAGINFO dragInfo = static_cast<PDRAGINFO>(PVOIDFROMMP(mp1));
+    if (!DrgAccessDraginfo(dragInfo))
+        return 0;
+    char *fullName = nullptr;
+    char *buffer = IsAcceptedOperation(dragInfo->usOperation)
+        ? ReadLastItemPath(dragInfo, &fullName)
+        : nullptr;
+    DrgFreeDraginfo(dragInfo);
+    if (buffer == nullptr)
+        return 0;
 
     document.SetPath(fullName != nullptr ? fullName : buffer);
     initialFile = nullptr;
