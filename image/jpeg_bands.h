@@ -3,33 +3,16 @@
 #ifndef IMAGE_JPEG_BANDS_H
 #define IMAGE_JPEG_BANDS_H
 
+#include "jpeg_band_plan.h"
 #include "jpeg_upright_lines.h"
 #include "picture_readers.h"
 
 #include <sys/types.h>
 
-#include <cstdint>
-
 struct jpeg_decompress_struct;
 
-// Reads the lines of a started decompressor into their rows until the picture
-// line end or the decompressor's last line. The decompressor's line 0 is the
-// picture line origin; lines above keepFrom are read into scratch (one line of
-// the library's output) and dropped, as are CMYK lines, converted from there.
-// Lines that the target turns into columns are gathered in strip, of
-// TurnedStripBytes. Returns the picture line reached.
-ULONG ReadJpegLines(struct jpeg_decompress_struct *cinfo, const JpegRowTarget &target,
-                    ULONG origin, ULONG keepFrom, ULONG end, BYTE *scratch, BYTE *strip);
-
-// The memory the library is given for one decompressor: what the frame its
-// header declares needs.
-long JpegLibraryMemoryFor(const struct jpeg_decompress_struct *cinfo);
-
-// How many bands suit the picture whose header cinfo has read from a file of
-// fileBytes bytes: 1 where one decompressor is the better or the only way
-// (small, progressive, arithmetic-coded or multi-scan pictures), else up to
-// one per core.
-int JpegBandCount(const struct jpeg_decompress_struct *cinfo, uint64_t fileBytes);
+// The layout of the picture whose header cinfo has read.
+JpegScanLayout JpegScanLayoutOf(const struct jpeg_decompress_struct *cinfo);
 
 // Decodes the picture whose header cinfo has read (and whose entropy-coded
 // data starts at dataStart in the file fd, where cinfo's source has read up

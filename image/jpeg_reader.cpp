@@ -6,6 +6,8 @@
 #include "block_faulting.h"
 #include "exif_orientation.h"
 #include "jpeg_bands.h"
+#include "jpeg_decompressor.h"
+#include "jpeg_rows.h"
 #include "picture_file.h"
 #include "picture_readers.h"
 
@@ -215,9 +217,10 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager,
     // never run, and what it prints is all that is printed.
     // A new name rather than assigning to the argument, which longjmp might clobber.
     struct stat file;
-    const int bandCount = bands != 0                             ? bands
-                          : fstat(fileno(stream), &file) == 0 ? JpegBandCount(cinfo, (uint64_t)file.st_size)
-                                                              : 1;
+    const int bandCount = bands != 0 ? bands
+                          : fstat(fileno(stream), &file) == 0
+                              ? JpegBandCount(JpegScanLayoutOf(cinfo), (uint64_t)file.st_size, UsableCoreCount())
+                              : 1;
     const off_t dataStart = bandCount > 1 && fits ? DataStart(cinfo, stream) : -1;
     if (dataStart >= 0) {
         infoBlock = (PBITMAPINFO2)calloc(1, kInfoBlockSize);

@@ -14,10 +14,10 @@ for f in pm/*.c pm/*.cc pm/*.cpp pm/*.h pm/*.hpp; do
     [ -e "$f" ] && fail "$f: a source file outside the layer's part folders"
 done
 
-# Xlib only in the X11 driver, libjpeg only in the JPEG reader and its bands.
+# Xlib only in the X11 driver, libjpeg only in the JPEG reader's files.
 grep -rnE '#[[:space:]]*include[[:space:]]*[<"]X11/' pm app image | grep -v '^pm/drivers/x11/' |
     while IFS= read -r line; do echo "$line: Xlib outside pm/drivers/x11"; done | grep . && failed=1
-grep -rnE '#[[:space:]]*include[[:space:]]*[<"]jpeglib\.h' pm app image | grep -vE '^image/jpeg_(reader|bands)\.cpp:' |
+grep -rnE '#[[:space:]]*include[[:space:]]*[<"]jpeglib\.h' pm app image | grep -vE '^image/jpeg_[a-z_]+\.(cpp|h):' |
     while IFS= read -r line; do echo "$line: jpeglib.h outside the JPEG reader"; done | grep . && failed=1
 
 # The viewer and the picture readers see the layer only through pm/include.
