@@ -32,20 +32,6 @@ struct ReaderSource {
     int orientation;
 };
 
-struct JpegErrorManager {
-    struct jpeg_error_mgr pub; // first, so that cinfo->err reaches the whole record
-    jmp_buf recovery;
-};
-
-// Reports the library's message on stderr and returns to the reader's
-// recovery point; it never returns to the library.
-void JpegErrorExit(j_common_ptr cinfo)
-{
-    JpegErrorManager *manager = (JpegErrorManager *)cinfo->err;
-    (*cinfo->err->output_message)(cinfo);
-    longjmp(manager->recovery, 1);
-}
-
 // Skips a marker's data by seeking past what is left of it instead of the
 // library's way of reading it: a segment whose length points past the end of
 // the file would have the library read, and take a made-up end marker from,
@@ -122,7 +108,6 @@ boolean ReadApp1(j_decompress_ptr cinfo)
     return TRUE;
 }
 
-
 // Where the entropy-coded data after the header begins in the file, or -1.
 off_t DataStart(j_decompress_ptr cinfo, FILE *stream)
 {
@@ -151,33 +136,53 @@ void FillHeader(PBITMAPINFOHEADER2 header, ImageAttributes *attrs, ULONG width, 
     attrs->bitCount = header->cBitCount;
 }
 
-// The whole library conversation, with its recovery point. The decompression
-// object and the error manager live in the caller's frame, so they keep
-// defined values across the jump back; the blocks, assigned after setjmp,
-// are volatile. No object here has a destructor for the jump to skip.
-int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager,
-               BlockFaulting *faulting, ReaderSource *reader, int bands, int *bandsUsed,
-               ImageAttributes *attrs, PBYTE *bits, PBITMAPINFOHEADER2 header, PBITMAPINFO2 *info)
+// Everything one reading holds, released in one place however the reading
+// ends: the faulting threads are waited for before the blocks not handed
+// over are freed; the decompressor goes with its member.
+struct JpegReading {
+    ReaderSource reader;
+    PBITMAPINFO2 info;
+    BYTE *pixels;
+    BYTE *strip;
+    JpegDecompressor decompressor;
+    BlockFaulting faulting;
+
+    explicit JpegReading(FILE *stream)
+        : info(NULL), pixels(NULL), strip(NULL), decompressor(kJpegMessagesPrinted)
+    {
+        reader.stream = stream;
+        reader.exifSeen = false;
+        reader.orientation = kExifNone;
+        faulting.started = 0;
+    }
+    ~JpegReading()
+    {
+        FinishFaultingIn(&faulting);
+        free(strip);
+        free(info);
+        PmFreeBlock(pixels);
+        fclose(reader.stream);
+    }
+    JpegReading(const JpegReading &) = delete;
+    JpegReading &operator=(const JpegReading &) = delete;
+};
+
+// The whole library conversation, with its recovery point. What it holds
+// lives in the caller's reading, which keeps its values across the jump back
+// and releases them; nothing here has a destructor for the jump to skip.
+bool DecodeJpeg(JpegReading *reading, int bands, int *bandsUsed, ImageAttributes *attrs,
+                PBITMAPINFOHEADER2 header)
 {
-    PBITMAPINFO2 volatile infoBlock = NULL;
-    BYTE *volatile pixels = NULL;
-    BYTE *volatile strip = NULL;
-    FILE *const stream = reader->stream;
+    struct jpeg_decompress_struct *const cinfo = &reading->decompressor.cinfo;
+    FILE *const stream = reading->reader.stream;
     if (bandsUsed != NULL)
         *bandsUsed = 1;
-
-    if (setjmp(manager->recovery) != 0) {
-        FinishFaultingIn(faulting);
-        jpeg_destroy_decompress(cinfo);
-        free(infoBlock);
-        free(strip);
-        PmFreeBlock(pixels);
-        return 0;
-    }
+    if (setjmp(reading->decompressor.errors.recovery) != 0)
+        return false;
 
     jpeg_create_decompress(cinfo);
     jpeg_stdio_src(cinfo, stream);
-    cinfo->client_data = reader;
+    cinfo->client_data = &reading->reader;
     cinfo->src->skip_input_data = SkipBySeeking;
     jpeg_set_marker_processor(cinfo, JPEG_APP0 + 1, ReadApp1);
     (void)jpeg_read_header(cinfo, TRUE);
@@ -190,13 +195,11 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager,
     jpeg_calc_output_dimensions(cinfo);
     if ((uint64_t)cinfo->output_width * cinfo->output_height > kMaxPicturePixels
         || (cinfo->output_components != 1 && cinfo->output_components != 3
-            && cinfo->output_components != 4)) {
-        jpeg_destroy_decompress(cinfo);
-        return 0;
-    }
+            && cinfo->output_components != 4))
+        return false;
     cinfo->mem->max_memory_to_use = JpegLibraryMemoryFor(cinfo);
     // The library writes blue, green, red itself, grey replicated, straight
-    // into the rows; only CMYK goes through ConvertLine.
+    // into the rows; only CMYK is converted from the library's lines.
     const bool direct = cinfo->out_color_space == JCS_RGB || cinfo->out_color_space == JCS_GRAYSCALE;
     if (direct)
         cinfo->out_color_space = JCS_EXT_BGR;
@@ -204,7 +207,8 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager,
     // The picture as decoded, and upright.
     const ULONG decodedWidth = cinfo->image_width;
     const ULONG decodedHeight = cinfo->image_height;
-    const int orientation = reader->orientation == kExifNone ? kExifTopLeft : reader->orientation;
+    const int orientation =
+        reading->reader.orientation == kExifNone ? kExifTopLeft : reading->reader.orientation;
     const bool swapped = OrientationSwapsSides(orientation);
     const ULONG width = swapped ? decodedHeight : decodedWidth;
     const ULONG height = swapped ? decodedWidth : decodedHeight;
@@ -215,7 +219,6 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager,
     // The bands are tried with everything in place that one decompressor
     // would have; if they give up, it starts from the header as if they had
     // never run, and what it prints is all that is printed.
-    // A new name rather than assigning to the argument, which longjmp might clobber.
     struct stat file;
     const int bandCount = bands != 0 ? bands
                           : fstat(fileno(stream), &file) == 0
@@ -223,10 +226,10 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager,
                               : 1;
     const off_t dataStart = bandCount > 1 && fits ? DataStart(cinfo, stream) : -1;
     if (dataStart >= 0) {
-        infoBlock = (PBITMAPINFO2)calloc(1, kInfoBlockSize);
-        pixels = infoBlock == NULL ? NULL : (BYTE *)PmAllocateBlock((size_t)imageSize);
-        if (pixels != NULL) {
-            const JpegRowTarget target = {pixels,
+        reading->info = (PBITMAPINFO2)calloc(1, kInfoBlockSize);
+        reading->pixels = reading->info == NULL ? NULL : (BYTE *)PmAllocateBlock((size_t)imageSize);
+        if (reading->pixels != NULL) {
+            const JpegRowTarget target = {reading->pixels,
                                           decodedWidth,
                                           decodedHeight,
                                           stride,
@@ -237,14 +240,11 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager,
             const int used = DecodeJpegBands(cinfo, fileno(stream), dataStart, ftello(stream), bandCount,
                                              target);
             if (used > 0) {
-                jpeg_destroy_decompress(cinfo);
                 FillHeader(header, attrs, width, height, (ULONG)imageSize);
-                memcpy(infoBlock, header, kHeader2Size);
+                memcpy(reading->info, header, kHeader2Size);
                 if (bandsUsed != NULL)
                     *bandsUsed = used;
-                *bits = pixels;
-                *info = infoBlock;
-                return 1;
+                return true;
             }
         }
     }
@@ -253,78 +253,51 @@ int DecodeJpeg(struct jpeg_decompress_struct *cinfo, JpegErrorManager *manager,
     // its pages in meanwhile; for a progressive file the library decodes the
     // whole file in jpeg_start_decompress. If it cannot be had now, it is
     // asked for again below, after the library has had its say.
-    if (pixels == NULL && fits)
-        pixels = (BYTE *)PmAllocateBlock((size_t)imageSize);
-    StartFaultingIn(faulting, pixels, fits ? (size_t)imageSize : 0);
+    if (reading->pixels == NULL && fits)
+        reading->pixels = (BYTE *)PmAllocateBlock((size_t)imageSize);
+    StartFaultingIn(&reading->faulting, reading->pixels, fits ? (size_t)imageSize : 0);
     (void)jpeg_start_decompress(cinfo);
 
     const int components = cinfo->output_components;
     // Default scaling is 1/1; anything else would not match the buffer.
     if ((components != 1 && components != 3 && components != 4)
         || cinfo->output_width != cinfo->image_width
-        || cinfo->output_height != cinfo->image_height) {
-        FinishFaultingIn(faulting);
-        jpeg_destroy_decompress(cinfo);
-        free(infoBlock);
-        PmFreeBlock(pixels);
-        return 0;
-    }
+        || cinfo->output_height != cinfo->image_height)
+        return false;
     const bool invertedCmyk = components == 4 && cinfo->saw_Adobe_marker;
 
     JSAMPARRAY samples = direct ? NULL
                                 : (*cinfo->mem->alloc_sarray)((j_common_ptr)cinfo, JPOOL_IMAGE,
                                                               cinfo->output_width * (JDIMENSION)components, 1);
-
-    if (!fits) {
-        jpeg_destroy_decompress(cinfo);
-        return 0;
-    }
+    if (!fits)
+        return false;
 
     FillHeader(header, attrs, width, height, (ULONG)imageSize);
+    if (reading->info == NULL)
+        reading->info = (PBITMAPINFO2)calloc(1, kInfoBlockSize);
+    if (reading->info == NULL)
+        return false;
+    memcpy(reading->info, header, kHeader2Size);
+    if (reading->pixels == NULL)
+        reading->pixels = (BYTE *)PmAllocateBlock((size_t)imageSize);
+    if (reading->pixels == NULL)
+        return false;
 
-    if (infoBlock == NULL)
-        infoBlock = (PBITMAPINFO2)calloc(1, kInfoBlockSize);
-    if (infoBlock == NULL) {
-        FinishFaultingIn(faulting);
-        PmFreeBlock(pixels);
-        jpeg_destroy_decompress(cinfo);
-        return 0;
-    }
-    memcpy(infoBlock, header, kHeader2Size);
-
-    if (pixels == NULL)
-        pixels = (BYTE *)PmAllocateBlock((size_t)imageSize);
-    if (pixels == NULL) {
-        free(infoBlock);
-        jpeg_destroy_decompress(cinfo);
-        return 0;
-    }
-
-    const JpegRowTarget target = {pixels, decodedWidth, decodedHeight, stride, components,
+    const JpegRowTarget target = {reading->pixels, decodedWidth, decodedHeight, stride, components,
                                   direct, invertedCmyk, orientation};
     const size_t stripBytes = TurnedStripBytes(target);
-    if (stripBytes != 0)
-        strip = (BYTE *)malloc(stripBytes);
-    if (stripBytes != 0 && strip == NULL) {
-        FinishFaultingIn(faulting);
-        free(infoBlock);
-        PmFreeBlock(pixels);
-        jpeg_destroy_decompress(cinfo);
-        return 0;
+    if (stripBytes != 0) {
+        reading->strip = (BYTE *)malloc(stripBytes);
+        if (reading->strip == NULL)
+            return false;
     }
     const ULONG reached = ReadJpegLines(cinfo, target, 0, 0, decodedHeight,
-                                        samples == NULL ? NULL : samples[0], strip);
+                                        samples == NULL ? NULL : samples[0], reading->strip);
     // Any line not delivered stays zero rather than uninitialised.
     ClearLines(target, reached, decodedHeight);
-    free(strip);
-    strip = NULL;
-
-    FinishFaultingIn(faulting);
+    FinishFaultingIn(&reading->faulting);
     (void)jpeg_finish_decompress(cinfo);
-    jpeg_destroy_decompress(cinfo);
-    *bits = pixels;
-    *info = infoBlock;
-    return 1;
+    return true;
 }
 
 } // namespace
@@ -339,23 +312,14 @@ int ReadJpegFileInBands(ImageAttributes *attrs, const char *path, PBYTE *bits,
     FILE *stream = OpenPictureFile(path);
     if (stream == NULL)
         return 0;
-
-    struct jpeg_decompress_struct cinfo;
-    JpegErrorManager manager;
-    ReaderSource reader;
-    reader.stream = stream;
-    reader.exifSeen = false;
-    reader.orientation = kExifNone;
-    BlockFaulting faulting;
-    memset(&cinfo, 0, sizeof cinfo);
-    faulting.started = 0;
-    cinfo.err = jpeg_std_error(&manager.pub);
-    manager.pub.error_exit = JpegErrorExit;
-
-    const int result = DecodeJpeg(&cinfo, &manager, &faulting, &reader, bands, bandsUsed, attrs, bits,
-                                  header, info);
-    fclose(stream);
-    return result;
+    JpegReading reading(stream);
+    if (!DecodeJpeg(&reading, bands, bandsUsed, attrs, header))
+        return 0;
+    *bits = reading.pixels;
+    *info = reading.info;
+    reading.pixels = NULL;
+    reading.info = NULL;
+    return 1;
 }
 
 int ReadJpegFile(ImageAttributes *attrs, const char *path, PBYTE *bits,
