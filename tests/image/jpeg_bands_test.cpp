@@ -217,23 +217,21 @@ TEST(JpegBands, DamagedFilesGiveWhatOneDecompressorGives)
     }
 }
 
-// The reader's own choice: large baseline pictures in bands where there are
-// cores for them, small and progressive ones whole. Blocks this large have
-// other threads fault their pages in, whichever way they are decoded.
-TEST(JpegBands, LargePicturesAreDecodedInBands)
+// The reader's own choice gives what one decompressor gives, and small and
+// progressive pictures are decoded whole; how many bands a picture takes on
+// how many cores is the band plan's (jpeg_band_plan_test.cpp). Blocks this
+// large have other threads fault their pages in, whichever way they are
+// decoded.
+TEST(JpegBands, TheReadersOwnChoiceGivesWhatOneDecompressorGives)
 {
-    cpu_set_t cores;
-    ASSERT_EQ(sched_getaffinity(0, sizeof cores, &cores), 0);
     const struct {
         JDIMENSION width, height;
         bool progressive;
-        bool inBands;
+        bool whole;
     } cases[] = {
-        {800, 600, false, false},
-        // Without restart markers bands take at most half the cores, rounded
-        // up: two cores give one band.
-        {2000, 1500, false, CPU_COUNT(&cores) >= 3},
-        {2000, 1500, true, false},
+        {800, 600, false, true},
+        {2000, 1500, false, false},
+        {2000, 1500, true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height
@@ -249,12 +247,12 @@ TEST(JpegBands, LargePicturesAreDecodedInBands)
         DecodeWith(path, 0, chosen);
         ASSERT_EQ(chosen.result, 1);
         EXPECT_EQ(chosen.messages, "");
-        EXPECT_EQ(chosen.bandsUsed > 1, c.inBands);
-        if (c.inBands) {
-            Decoded one;
-            DecodeWith(path, 1, one);
-            ExpectSame(one, chosen);
+        if (c.whole) {
+            EXPECT_EQ(chosen.bandsUsed, 1);
         }
+        Decoded one;
+        DecodeWith(path, 1, one);
+        ExpectSame(one, chosen);
     }
 }
 
