@@ -12,7 +12,8 @@
 
 namespace {
 
-// Blocks from this size are pictures' rows.
+// From this size a block is a large one, which may wait for the layer's
+// background setup (FinishPreparingIfLimited).
 constexpr size_t kPreparedBefore = size_t(64) << 10;
 
 // Rounding a size this large up to whole pages, or huge ones, would wrap it
@@ -20,7 +21,7 @@ constexpr size_t kPreparedBefore = size_t(64) << 10;
 bool TooLargeToRound(size_t bytes) { return bytes > SIZE_MAX - kHugePage; }
 
 // Where the address space is limited, what the layer set up in the
-// background (the fonts) finishes before a picture takes its share: under
+// background (the fonts) finishes before a large block takes its share: under
 // the limit, libraries' allocations may fail, and font configuration does
 // not survive that.
 void FinishPreparingIfLimited(size_t bytes)
