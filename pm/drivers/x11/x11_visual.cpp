@@ -12,7 +12,7 @@ namespace {
 
 int ChannelBits(unsigned long mask) { return __builtin_popcountl(mask); }
 
-// Fewer than 32 levels in some channel: a picture scaled into it would band.
+// Fewer than 32 levels in some channel: gradients scaled into it would band.
 bool FewColours(const XVisualInfo &v)
 {
     return std::min({ChannelBits(v.red_mask), ChannelBits(v.green_mask), ChannelBits(v.blue_mask)}) < 5;
@@ -87,7 +87,7 @@ bool UseDirectVisual(X11Driver &d)
 }
 
 // As many levels as the shared map has room for, green first, down to five a
-// channel: fewer show a dithered picture too coarsely. A map of our own always
+// channel: fewer show dithered gradients too coarsely. A map of our own always
 // has the room, at the price of other windows' colours while ours is installed.
 bool UseColourMapCube(X11Driver &d, const XVisualInfo &screenVisual)
 {

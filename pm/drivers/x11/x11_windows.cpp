@@ -240,7 +240,7 @@ void SetIcon(X11Driver &d, XWin *w, const PmIconImage *icon)
     // The older hints, a pixmap and a mask, for window managers without
     // _NET_WM_ICON, are made when the program next waits for input: the first
     // bitmap of a process has Xlib load the cursor library, which asks the
-    // server about extensions, and that should not hold up the first picture.
+    // server about extensions, and that should not hold up the first present.
     if (!d.directPixels || DefaultDepth(d.dpy, d.screen) != 24)
         return;
     w->iconPixels.assign(icon->pixels, icon->pixels + count);
