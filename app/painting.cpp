@@ -1,5 +1,6 @@
-// Painting the client: the first paint loads the picture and settles the
-// region; every paint copies the region out of the document's picture.
+// Loading the picture with its info line in the title, and painting the client:
+// the first paint loads the picture and settles the region; every paint copies
+// the region out of the document's picture.
 #include "viewer_app.h"
 
 const char fixedTitle[] = "Pelmark ver.1.27c";
