@@ -167,21 +167,26 @@ struct JpegReading {
     JpegReading &operator=(const JpegReading &) = delete;
 };
 
-// The whole library conversation, with its recovery point. What it holds
-// lives in the caller's reading, which keeps its values across the jump back
-// and releases them; nothing here has a destructor for the jump to skip.
-bool DecodeJpeg(JpegReading *reading, int bands, int *bandsUsed, ImageAttributes *attrs,
-                PBITMAPINFOHEADER2 header)
+// The picture as decoded, and upright, and its rows.
+struct JpegPicture {
+    ULONG decodedWidth;
+    ULONG decodedHeight;
+    int orientation;
+    ULONG width;
+    ULONG height;
+    ULONG stride;
+    uint64_t imageSize;
+    bool fits; // the rows' size fits in 32 bits
+    bool direct; // the library writes blue, green, red itself
+};
+
+// Reads the header and sets the decompressor up for it; false for a picture
+// refused before the library allocates for it.
+bool ReadHeader(JpegReading *reading, JpegPicture *picture)
 {
     struct jpeg_decompress_struct *const cinfo = &reading->decompressor.cinfo;
-    FILE *const stream = reading->reader.stream;
-    if (bandsUsed != NULL)
-        *bandsUsed = 1;
-    if (setjmp(reading->decompressor.errors.recovery) != 0)
-        return false;
-
     jpeg_create_decompress(cinfo);
-    jpeg_stdio_src(cinfo, stream);
+    jpeg_stdio_src(cinfo, reading->reader.stream);
     cinfo->client_data = &reading->reader;
     cinfo->src->skip_input_data = SkipBySeeking;
     jpeg_set_marker_processor(cinfo, JPEG_APP0 + 1, ReadApp1);
@@ -200,62 +205,75 @@ bool DecodeJpeg(JpegReading *reading, int bands, int *bandsUsed, ImageAttributes
     cinfo->mem->max_memory_to_use = JpegLibraryMemoryFor(cinfo);
     // The library writes blue, green, red itself, grey replicated, straight
     // into the rows; only CMYK is converted from the library's lines.
-    const bool direct = cinfo->out_color_space == JCS_RGB || cinfo->out_color_space == JCS_GRAYSCALE;
-    if (direct)
+    picture->direct = cinfo->out_color_space == JCS_RGB || cinfo->out_color_space == JCS_GRAYSCALE;
+    if (picture->direct)
         cinfo->out_color_space = JCS_EXT_BGR;
 
-    // The picture as decoded, and upright.
-    const ULONG decodedWidth = cinfo->image_width;
-    const ULONG decodedHeight = cinfo->image_height;
-    const int orientation =
+    picture->decodedWidth = cinfo->image_width;
+    picture->decodedHeight = cinfo->image_height;
+    picture->orientation =
         reading->reader.orientation == kExifNone ? kExifTopLeft : reading->reader.orientation;
-    const bool swapped = OrientationSwapsSides(orientation);
-    const ULONG width = swapped ? decodedHeight : decodedWidth;
-    const ULONG height = swapped ? decodedWidth : decodedHeight;
-    const ULONG stride = BitmapStride(24, 1, width);
-    const uint64_t imageSize = (uint64_t)stride * height;
-    const bool fits = stride != 0 && imageSize <= 0xFFFFFFFFu;
+    const bool swapped = OrientationSwapsSides(picture->orientation);
+    picture->width = swapped ? picture->decodedHeight : picture->decodedWidth;
+    picture->height = swapped ? picture->decodedWidth : picture->decodedHeight;
+    picture->stride = BitmapStride(24, 1, picture->width);
+    picture->imageSize = (uint64_t)picture->stride * picture->height;
+    picture->fits = picture->stride != 0 && picture->imageSize <= 0xFFFFFFFFu;
+    return true;
+}
 
-    // The bands are tried with everything in place that one decompressor
-    // would have; if they give up, it starts from the header as if they had
-    // never run, and what it prints is all that is printed.
+// Fills the header and the info block for the rows.
+void DescribeRows(JpegReading *reading, const JpegPicture &picture, ImageAttributes *attrs,
+                  PBITMAPINFOHEADER2 header)
+{
+    FillHeader(header, attrs, picture.width, picture.height, (ULONG)picture.imageSize);
+    memcpy(reading->info, header, kHeader2Size);
+}
+
+// Tries the bands, with everything in place that one decompressor would
+// have; if they give up, it starts from the header as if they had never
+// run, and what it prints is all that is printed. Returns the number of
+// bands that filled the rows, or 0.
+int DecodeInBands(JpegReading *reading, const JpegPicture &picture, int bands)
+{
+    struct jpeg_decompress_struct *const cinfo = &reading->decompressor.cinfo;
+    FILE *const stream = reading->reader.stream;
     struct stat file;
-    const int bandCount = bands != 0 ? bands
-                          : fstat(fileno(stream), &file) == 0
-                              ? JpegBandCount(JpegScanLayoutOf(cinfo), (uint64_t)file.st_size, UsableCoreCount())
-                              : 1;
-    const off_t dataStart = bandCount > 1 && fits ? DataStart(cinfo, stream) : -1;
-    if (dataStart >= 0) {
-        reading->info = (PBITMAPINFO2)calloc(1, kInfoBlockSize);
-        reading->pixels = reading->info == NULL ? NULL : (BYTE *)PmAllocateBlock((size_t)imageSize);
-        if (reading->pixels != NULL) {
-            const JpegRowTarget target = {reading->pixels,
-                                          decodedWidth,
-                                          decodedHeight,
-                                          stride,
-                                          direct ? 3 : cinfo->output_components,
-                                          direct,
-                                          cinfo->output_components == 4 && cinfo->saw_Adobe_marker,
-                                          orientation};
-            const int used = DecodeJpegBands(cinfo, fileno(stream), dataStart, ftello(stream), bandCount,
-                                             target);
-            if (used > 0) {
-                FillHeader(header, attrs, width, height, (ULONG)imageSize);
-                memcpy(reading->info, header, kHeader2Size);
-                if (bandsUsed != NULL)
-                    *bandsUsed = used;
-                return true;
-            }
-        }
-    }
+    const int count = bands != 0 ? bands
+                      : fstat(fileno(stream), &file) == 0
+                          ? JpegBandCount(JpegScanLayoutOf(cinfo), (uint64_t)file.st_size, UsableCoreCount())
+                          : 1;
+    const off_t dataStart = count > 1 && picture.fits ? DataStart(cinfo, stream) : -1;
+    if (dataStart < 0)
+        return 0;
+    reading->info = (PBITMAPINFO2)calloc(1, kInfoBlockSize);
+    reading->pixels = reading->info == NULL ? NULL : (BYTE *)PmAllocateBlock((size_t)picture.imageSize);
+    if (reading->pixels == NULL)
+        return 0;
+    const JpegRowTarget target = {reading->pixels,
+                                  picture.decodedWidth,
+                                  picture.decodedHeight,
+                                  picture.stride,
+                                  picture.direct ? 3 : cinfo->output_components,
+                                  picture.direct,
+                                  cinfo->output_components == 4 && cinfo->saw_Adobe_marker,
+                                  picture.orientation};
+    return DecodeJpegBands(cinfo, fileno(stream), dataStart, ftello(stream), count, target);
+}
 
+// Decodes the picture with the one decompressor, into the blocks the bands
+// may have left.
+bool DecodeWhole(JpegReading *reading, const JpegPicture &picture, ImageAttributes *attrs,
+                 PBITMAPINFOHEADER2 header)
+{
+    struct jpeg_decompress_struct *const cinfo = &reading->decompressor.cinfo;
     // The block is had before the library starts, so that other cores fault
     // its pages in meanwhile; for a progressive file the library decodes the
     // whole file in jpeg_start_decompress. If it cannot be had now, it is
     // asked for again below, after the library has had its say.
-    if (reading->pixels == NULL && fits)
-        reading->pixels = (BYTE *)PmAllocateBlock((size_t)imageSize);
-    StartFaultingIn(&reading->faulting, reading->pixels, fits ? (size_t)imageSize : 0);
+    if (reading->pixels == NULL && picture.fits)
+        reading->pixels = (BYTE *)PmAllocateBlock((size_t)picture.imageSize);
+    StartFaultingIn(&reading->faulting, reading->pixels, picture.fits ? (size_t)picture.imageSize : 0);
     (void)jpeg_start_decompress(cinfo);
 
     const int components = cinfo->output_components;
@@ -266,38 +284,61 @@ bool DecodeJpeg(JpegReading *reading, int bands, int *bandsUsed, ImageAttributes
         return false;
     const bool invertedCmyk = components == 4 && cinfo->saw_Adobe_marker;
 
-    JSAMPARRAY samples = direct ? NULL
-                                : (*cinfo->mem->alloc_sarray)((j_common_ptr)cinfo, JPOOL_IMAGE,
-                                                              cinfo->output_width * (JDIMENSION)components, 1);
-    if (!fits)
+    JSAMPARRAY samples = picture.direct ? NULL
+                                        : (*cinfo->mem->alloc_sarray)((j_common_ptr)cinfo, JPOOL_IMAGE,
+                                                                      cinfo->output_width * (JDIMENSION)components, 1);
+    if (!picture.fits)
         return false;
 
-    FillHeader(header, attrs, width, height, (ULONG)imageSize);
     if (reading->info == NULL)
         reading->info = (PBITMAPINFO2)calloc(1, kInfoBlockSize);
     if (reading->info == NULL)
         return false;
-    memcpy(reading->info, header, kHeader2Size);
+    DescribeRows(reading, picture, attrs, header);
     if (reading->pixels == NULL)
-        reading->pixels = (BYTE *)PmAllocateBlock((size_t)imageSize);
+        reading->pixels = (BYTE *)PmAllocateBlock((size_t)picture.imageSize);
     if (reading->pixels == NULL)
         return false;
 
-    const JpegRowTarget target = {reading->pixels, decodedWidth, decodedHeight, stride, components,
-                                  direct, invertedCmyk, orientation};
+    const JpegRowTarget target = {reading->pixels, picture.decodedWidth, picture.decodedHeight, picture.stride,
+                                  components, picture.direct, invertedCmyk, picture.orientation};
     const size_t stripBytes = TurnedStripBytes(target);
     if (stripBytes != 0) {
         reading->strip = (BYTE *)malloc(stripBytes);
         if (reading->strip == NULL)
             return false;
     }
-    const ULONG reached = ReadJpegLines(cinfo, target, 0, 0, decodedHeight,
+    const ULONG reached = ReadJpegLines(cinfo, target, 0, 0, picture.decodedHeight,
                                         samples == NULL ? NULL : samples[0], reading->strip);
     // Any line not delivered stays zero rather than uninitialised.
-    ClearLines(target, reached, decodedHeight);
+    ClearLines(target, reached, picture.decodedHeight);
     FinishFaultingIn(&reading->faulting);
     (void)jpeg_finish_decompress(cinfo);
     return true;
+}
+
+// The whole library conversation, with its recovery point, to which every
+// step returns from the library's errors. What the steps hold lives in the
+// caller's reading, which keeps its values across the jump back and
+// releases them; nothing on the way has a destructor for the jump to skip.
+bool DecodeJpeg(JpegReading *reading, int bands, int *bandsUsed, ImageAttributes *attrs,
+                PBITMAPINFOHEADER2 header)
+{
+    if (bandsUsed != NULL)
+        *bandsUsed = 1;
+    if (setjmp(reading->decompressor.errors.recovery) != 0)
+        return false;
+    JpegPicture picture;
+    if (!ReadHeader(reading, &picture))
+        return false;
+    const int used = DecodeInBands(reading, picture, bands);
+    if (used > 0) {
+        DescribeRows(reading, picture, attrs, header);
+        if (bandsUsed != NULL)
+            *bandsUsed = used;
+        return true;
+    }
+    return DecodeWhole(reading, picture, attrs, header);
 }
 
 } // namespace
