@@ -7,35 +7,37 @@ MRESULT EXPENTRY ClientWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     return viewerApp.Dispatch(hwnd, msg, mp1, mp2);
 }
 
+namespace {
+
+struct MessageHandler {
+    ULONG msg;
+    MRESULT (ViewerApp::*handle)(MPARAM mp1, MPARAM mp2);
+};
+
+const MessageHandler messageHandlers[] = {
+    {WM_DESTROY, &ViewerApp::OnDestroy},
+    {WM_SIZE, &ViewerApp::OnSize},
+    {WM_COMMAND, &ViewerApp::OnCommand},
+    {WM_PAINT, &ViewerApp::OnPaint},
+    {WM_VSCROLL, &ViewerApp::OnVScroll},
+    {WM_HSCROLL, &ViewerApp::OnHScroll},
+    {WM_CHAR, &ViewerApp::OnChar},
+    {DM_DRAGLEAVE, &ViewerApp::OnDragLeave},
+    {DM_DRAGOVER, &ViewerApp::OnDragOver},
+    {DM_DROP, &ViewerApp::OnDrop},
+};
+
+}  // namespace
+
 MRESULT ViewerApp::Dispatch(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
 {
-    switch (msg) {
-    case WM_CREATE:
+    if (msg == WM_CREATE)
         return OnCreate(WinQueryWindow(hwnd, QW_PARENT), hwnd);
-    case WM_DESTROY:
-        return OnDestroy(mp1, mp2);
-    case WM_SIZE:
-        return OnSize(mp1, mp2);
-    case WM_COMMAND:
-        return OnCommand(mp1, mp2);
-    case WM_PAINT:
-        return OnPaint(mp1, mp2);
-    case WM_VSCROLL:
-        return OnVScroll(mp1, mp2);
-    case WM_HSCROLL:
-        return OnHScroll(mp1, mp2);
-    case WM_CHAR:
-        return OnChar(mp1, mp2);
-    case DM_DRAGLEAVE:
-        return OnDragLeave(mp1, mp2);
-    case DM_DRAGOVER:
-        return OnDragOver(mp1, mp2);
-    case DM_DROP:
-        return OnDrop(mp1, mp2);
-    default:
-        // WM_CLOSE among them: the default procedure posts WM_QUIT.
-        return WinDefWindowProc(hwnd, msg, mp1, mp2);
-    }
+    for (const MessageHandler &handler : messageHandlers)
+        if (handler.msg == msg)
+            return (this->*handler.handle)(mp1, mp2);
+    // WM_CLOSE among them: the default procedure posts WM_QUIT.
+    return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
 // The document's resources live as long as viewerApp, not the window.
