@@ -104,7 +104,7 @@ void PmFreeBlock(PVOID block)
     std::free(block);
 }
 
-size_t PmMappedBlockBytes(const void *block)
+size_t PmRecordedBlockBytes(const void *block)
 {
     std::lock_guard<std::mutex> hold(BlockRecordsLock());
     auto found = BlockRecords().find(uintptr_t(block));

@@ -5,8 +5,9 @@
 
 #include <cstddef>
 
-// The size asked for a block of a page or more; 0 for any other address.
-size_t PmMappedBlockBytes(const void *block);
+// The size asked for a block of a page or more, of which the layer keeps a
+// record; 0 for any other address.
+size_t PmRecordedBlockBytes(const void *block);
 
 // A block from PmAllocateBlock of 64 KB or more is memory files of this many
 // bytes each, the last one shorter, while up to 128 of them cover it.

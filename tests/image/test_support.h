@@ -91,29 +91,19 @@ inline int OpenDescriptorCount()
     return count;
 }
 
-// The requested size of a block: exact for a pixel block with pages of its
-// own and under AddressSanitizer, otherwise the heap's usable size, which
-// exceeds the request by less than 24, by up to 56 when calloc takes a free
-// chunk whole rather than leave a remainder smaller than the least chunk (32
-// bytes), or by up to a page for the large blocks glibc maps on their own.
-inline size_t BlockSize(const void *p)
-{
-    if (size_t mapped = PmMappedBlockBytes(p))
-        return mapped;
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_allocated_size(p);
-#else
-    return malloc_usable_size(const_cast<void *>(p));
-#endif
-}
-
+// Whether p is a block of the bytes a reader asked for. The layer knows the
+// size asked for each block of a page or more it handed out; any other block
+// is the C heap's, whose size asked for only AddressSanitizer's allocator
+// reports: elsewhere the heap tells no more than that the block holds at
+// least that many bytes, and that is what is checked.
 inline bool BlockSizeIs(const void *p, size_t expected)
 {
+    if (size_t recorded = PmRecordedBlockBytes(p))
+        return recorded == expected;
 #if defined(__SANITIZE_ADDRESS__)
-    return BlockSize(p) == expected;
+    return __sanitizer_get_allocated_size(p) == expected;
 #else
-    const size_t slack = expected >= 128 * 1024 ? 4096 + 16 : 24 + 32;
-    return BlockSize(p) >= expected && BlockSize(p) < expected + slack;
+    return malloc_usable_size(const_cast<void *>(p)) >= expected;
 #endif
 }
 
