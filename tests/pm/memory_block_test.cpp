@@ -55,43 +55,64 @@ TEST(PmAllocateBlock, RefusesASizeThatCannotBeRounded)
 // lies past it; it is refused, and the block stays as it was.
 TEST(PmTakeBlockView, TakesNoEmptyViewAtABlocksEnd)
 {
+    if (!PmBlocksAreFreshPages())
+        GTEST_SKIP() << "a heap block's view is a copy, which reads nothing past the block";
     const size_t bytes = size_t(256) << 10;
     BYTE *block = static_cast<BYTE *>(PmAllocateBlock(bytes));
     ASSERT_NE(block, nullptr);
     block[bytes - 1] = 7;
     PmBlockView view;
-    const bool taken = PmTakeBlockView(block + bytes, 0, view);
-    if (PmBlocksAreFreshPages()) {
-        EXPECT_FALSE(taken);
-    }
-    PmReleaseBlockView(view);
+    EXPECT_FALSE(PmTakeBlockView(block + bytes, 0, view));
+    EXPECT_EQ(view.mapping, nullptr);
     EXPECT_EQ(block[bytes - 1], 7);
     PmFreeBlock(block);
+}
+
+// Views of a few memory-file pieces, and of many pieces to release with a
+// part one at the end.
+const size_t kLargeViewBytes[] = {size_t(300) << 10, (size_t(41) << 20) + 3 * 4096};
+
+// Fills a new block with 0x5A, takes a view of all of it and frees the block.
+void ViewAndFree(size_t bytes, PmBlockView &view)
+{
+    BYTE *block = static_cast<BYTE *>(PmAllocateBlock(bytes));
+    ASSERT_NE(block, nullptr);
+    memset(block, 0x5A, bytes);
+    const bool taken = PmTakeBlockView(block, bytes, view);
+    PmFreeBlock(block);
+    ASSERT_TRUE(taken);
+}
+
+// The view still holds the bytes once the block is gone, and its release
+// leaves it empty.
+TEST(PmTakeBlockView, OutlivesItsBlock)
+{
+    for (size_t bytes : kLargeViewBytes) {
+        SCOPED_TRACE(bytes);
+        PmBlockView view;
+        ASSERT_NO_FATAL_FAILURE(ViewAndFree(bytes, view));
+        EXPECT_EQ(view.data[0], 0x5A);
+        EXPECT_EQ(view.data[bytes - 1], 0x5A);
+        PmReleaseBlockView(view);
+        EXPECT_EQ(view.data, nullptr);
+        EXPECT_EQ(view.mapping, nullptr);
+    }
 }
 
 // A large view goes back in pieces, on several threads: every page of it,
 // the last part piece included, is gone once the release returns.
 TEST(PmReleaseBlockView, UnmapsEveryPageOfALargeView)
 {
+    if (!PmBlocksAreFreshPages())
+        GTEST_SKIP() << "a heap block's view is a heap block of its own, which the heap takes back";
     const size_t page = 4096;
-    for (size_t bytes : {size_t(300) << 10, (size_t(41) << 20) + 3 * page}) {
+    for (size_t bytes : kLargeViewBytes) {
         SCOPED_TRACE(bytes);
-        BYTE *block = static_cast<BYTE *>(PmAllocateBlock(bytes));
-        ASSERT_NE(block, nullptr);
-        memset(block, 0x5A, bytes);
         PmBlockView view;
-        if (!PmTakeBlockView(block, bytes, view)) {
-            PmFreeBlock(block);
-            continue;
-        }
-        PmFreeBlock(block);
-        ASSERT_EQ(view.data[bytes - 1], 0x5A);
+        ASSERT_NO_FATAL_FAILURE(ViewAndFree(bytes, view));
         void *mapping = view.mapping;
         const size_t length = view.length;
         PmReleaseBlockView(view);
-        EXPECT_EQ(view.mapping, nullptr);
-        if (!PmBlocksAreFreshPages())
-            continue;
         // mincore refuses a range holding any unmapped page; page by page none may be left.
         size_t mapped = 0;
         unsigned char resident;
@@ -133,9 +154,16 @@ TEST(PmAllocateBlock, LeavesDescriptorsUnderATightLimit)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// Null, what a refused allocation gives, goes back as a block does: the call
+// returns, having done nothing.
 TEST(PmFreeBlock, TakesNull)
 {
-    PmFreeBlock(nullptr);
+    EXPECT_EXIT(
+        {
+            PmFreeBlock(nullptr);
+            _exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
