@@ -77,6 +77,16 @@ bool SameBox(const PmRootBox &a, const PmRootBox &b)
 
 }  // namespace
 
+void FindMonitorLists(X11Driver &d)
+{
+    // Xrandr keeps (and never frees) a record of its own for a display
+    // without the extension: ask Xlib first.
+    int opcode = 0, event = 0, error = 0, major = 0, minor = 0;
+    d.monitorList = XQueryExtension(d.dpy, "RANDR", &opcode, &event, &error) &&
+                    XRRQueryVersion(d.dpy, &major, &minor) && (major > 1 || (major == 1 && minor >= 5));
+    d.heads = XQueryExtension(d.dpy, "XINERAMA", &opcode, &event, &error);
+}
+
 void ChooseDesktop(X11Driver &d)
 {
     const std::vector<PmRootBox> monitors = Monitors(d);

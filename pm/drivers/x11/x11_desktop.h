@@ -8,6 +8,8 @@
 
 namespace x11 {
 
+// Whether the server lists monitors with RandR 1.5, or Xinerama's heads.
+void FindMonitorLists(X11Driver &d);
 // Puts the desktop on the usable part of the monitor under the pointer, and
 // gives every window its place in the new desktop's coordinates.
 void ChooseDesktop(X11Driver &d);

@@ -17,7 +17,6 @@
 
 #include <X11/XKBlib.h>
 #include <X11/extensions/XShm.h>
-#include <X11/extensions/Xrandr.h>
 
 #include <csignal>
 #include <memory>
@@ -109,12 +108,7 @@ bool Open(X11Driver &d)
 
     Bool supported = False;
     XkbSetDetectableAutoRepeat(dpy, True, &supported);
-    // Xrandr keeps (and never frees) a record of its own for a display
-    // without the extension: ask Xlib first.
-    int opcode = 0, event = 0, error = 0, major = 0, minor = 0;
-    d.monitorList = XQueryExtension(dpy, "RANDR", &opcode, &event, &error) && XRRQueryVersion(dpy, &major, &minor) &&
-                    (major > 1 || (major == 1 && minor >= 5));
-    d.heads = XQueryExtension(dpy, "XINERAMA", &opcode, &event, &error);
+    FindMonitorLists(d);
     ChooseDesktop(d);
     d.dnd = std::make_unique<XdndTarget>(
         dpy, [&d](int rootX, int rootY) { return POINTL{DesktopX(d, rootX), DesktopY(d, rootY)}; },
