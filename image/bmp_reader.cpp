@@ -1,12 +1,11 @@
 // The BMP reader: OS/2 1.x, OS/2 2.x and Windows info headers, pixels handed
 // over as the file stores them (only top-down files are turned upright).
-#include "block_faulting.h"
 #include "picture_file.h"
 #include "picture_readers.h"
 
 #include "pm_memory.h"
+#include "pm_work_shares.h"
 
-#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -45,9 +44,9 @@ const ULONG kAlphaBitFields = 6;
 // faulting in) its own share of the block. A share is at least this large, or
 // starting a thread costs more than it saves. Fresh pages cost more than the
 // copy out of the page cache, and the block's pages fault in side by side, so
-// a 36 MB picture still gains from nine readers over four.
+// that shares this small still pay for their threads.
 const size_t kLeastShareBytes = size_t(4) << 20;
-const size_t kMostReaders = 16;
+const int kMostReaders = 16;
 const size_t kPageBytes = 4096;
 
 ULONG GetLe32(const BYTE *p)
@@ -317,26 +316,21 @@ void ReadShare(const PixelShare &share)
         (void)ReadAt(share.fd, share.dest, share.bytes, share.offset);
 }
 
-void *ReadShareThread(void *share)
+void ReadShareOf(void *shares, int share)
 {
-    ReadShare(*(const PixelShare *)share);
-    return NULL;
+    ReadShare(((const PixelShare *)shares)[share]);
 }
 
 // Shares split on row boundaries for top-down files, on page boundaries
 // otherwise, so that no two readers touch one page of the block.
-size_t SplitPixels(int fd, BYTE *pixels, const BmpLayout &layout, ULONG rows,
-                   PixelShare *shares)
+int SplitPixels(int fd, BYTE *pixels, const BmpLayout &layout, ULONG rows, PixelShare *shares)
 {
     const size_t total = (size_t)layout.blockSize;
     const bool topDown = layout.topDown && layout.stride != 0;
     const size_t unit = topDown ? layout.stride : kPageBytes;
     const size_t units = topDown ? rows : (total + kPageBytes - 1) / kPageBytes;
-    const int cores = UsableCoreCount();
-    size_t count = std::min(kMostReaders, std::max<size_t>(1, total / kLeastShareBytes));
-    count = std::min(count, std::max<size_t>(1, units));
-    if (cores > 0)
-        count = std::min(count, (size_t)cores);
+    const size_t count = std::min((size_t)WorkerCount(total, kLeastShareBytes, kMostReaders),
+                                  std::max<size_t>(1, units));
     for (size_t i = 0; i < count; i++) {
         const size_t first = std::min(total, units * i / count * unit);
         const size_t end = std::min(total, units * (i + 1) / count * unit);
@@ -348,7 +342,7 @@ size_t SplitPixels(int fd, BYTE *pixels, const BmpLayout &layout, ULONG rows,
         share.topDown = topDown;
         share.dest = pixels + (topDown ? total - end : first);
     }
-    return count;
+    return (int)count;
 }
 
 // The rows as the file stores them, read straight into the block and turned
@@ -361,18 +355,7 @@ BYTE *ReadPixels(int fd, const BmpLayout &layout, ULONG rows)
     if (pixels == NULL)
         return NULL;
     PixelShare shares[kMostReaders];
-    const size_t count = SplitPixels(fd, pixels, layout, rows, shares);
-    pthread_t readers[kMostReaders];
-    bool started[kMostReaders] = {};
-    for (size_t i = 1; i < count; i++)
-        started[i] = pthread_create(&readers[i], NULL, ReadShareThread, &shares[i]) == 0;
-    ReadShare(shares[0]);
-    for (size_t i = 1; i < count; i++) {
-        if (started[i])
-            pthread_join(readers[i], NULL);
-        else
-            ReadShare(shares[i]);
-    }
+    RunShares(SplitPixels(fd, pixels, layout, rows, shares), ReadShareOf, shares);
     return pixels;
 }
 
