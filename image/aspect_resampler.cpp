@@ -2,10 +2,8 @@
 // 24-bit picture.
 #include "picture_readers.h"
 
-#include "block_faulting.h"
 #include "pm_memory.h"
-
-#include <pthread.h>
+#include "pm_work_shares.h"
 
 #include <atomic>
 #include <cstdint>
@@ -314,8 +312,8 @@ size_t RowBuffer(const Geometry &g)
 
 // Output rows go in runs of a few pages, taken in turn by the threads making
 // them, so that a thread that starts late makes fewer. The block is memory
-// files of 4 MB each, and faults in one file take turns on its locks: runs
-// taken one after another lie in different files, a lane of runs per file.
+// files, and faults in one file take turns on its locks: runs taken one after
+// another lie in different files, a lane of runs per file.
 struct Runs {
     ULONG rowsPerRun, count, lanes, perLane;
     std::atomic<uint64_t> next;
@@ -474,14 +472,13 @@ void MakeRows(Band &band, ULONG first, ULONG end)
 }
 
 const size_t kBytesPerRun = size_t(128) << 10;
-const size_t kBytesPerFile = size_t(4) << 20;
 
 void PlanRuns(const Geometry &g, Runs &runs)
 {
     const size_t rowBytes = g.outStride, bytes = rowBytes * g.newHeight;
     runs.rowsPerRun = rowBytes >= kBytesPerRun ? 1 : (ULONG)(kBytesPerRun / rowBytes);
     runs.count = (ULONG)((g.newHeight + (uint64_t)runs.rowsPerRun - 1) / runs.rowsPerRun);
-    const size_t lanes = (bytes + kBytesPerFile - 1) / kBytesPerFile;
+    const size_t lanes = (bytes + kPmBlockSegment - 1) / kPmBlockSegment;
     runs.lanes = (ULONG)(lanes < runs.count ? lanes : runs.count);
     runs.perLane = (runs.count + runs.lanes - 1) / runs.lanes;
     runs.next.store(0, std::memory_order_relaxed);
@@ -510,10 +507,9 @@ void MakeBand(Band &band)
         MakeRows(band, first, end);
 }
 
-void *MakeBandThread(void *band)
+void MakeBandOf(void *bands, int band)
 {
-    MakeBand(*(Band *)band);
-    return NULL;
+    MakeBand(((Band *)bands)[band]);
 }
 
 // The per-column tables of a change of width, in one block at plan.columns;
@@ -591,15 +587,8 @@ const size_t kBandStack = size_t(256) << 10;
 
 int BandCount(const Geometry &g, const Runs &runs)
 {
-    size_t bands = (size_t)g.outStride * g.newHeight / kBytesPerThread;
-    const size_t cores = (size_t)UsableCoreCount();
-    if (bands > cores)
-        bands = cores;
-    if (bands > (size_t)kMostBands)
-        bands = kMostBands;
-    if (bands > runs.count)
-        bands = runs.count;
-    return bands < 1 ? 1 : (int)bands;
+    const int most = runs.count < (ULONG)kMostBands ? (int)runs.count : kMostBands;
+    return WorkerCount((uint64_t)g.outStride * g.newHeight, kBytesPerThread, most);
 }
 
 // The same bytes as ResamplePlain; false, with nothing written, where the
@@ -642,22 +631,7 @@ bool ResampleByRows(const Geometry &g, const BYTE *srcBits, const BYTE *table, B
         band.expanded = own + 4 * rowBuffer;
     }
     // Where threads cannot be had, the others, and this one, make their rows.
-    pthread_attr_t small;
-    bool sized = count > 1 && pthread_attr_init(&small) == 0;
-    if (sized && pthread_attr_setstacksize(&small, kBandStack) != 0) {
-        pthread_attr_destroy(&small);
-        sized = false;
-    }
-    pthread_t threads[kMostBands];
-    bool started[kMostBands] = {};
-    for (int i = 1; i < count; i++)
-        started[i] = pthread_create(&threads[i], sized ? &small : NULL, MakeBandThread, &bands[i]) == 0;
-    MakeBand(bands[0]);
-    for (int i = 1; i < count; i++)
-        if (started[i])
-            pthread_join(threads[i], NULL);
-    if (sized)
-        pthread_attr_destroy(&small);
+    RunShares(count, MakeBandOf, bands, kBandStack);
     free(buffers);
     free(plan.columns);
     return true;

@@ -3,15 +3,13 @@
 #ifndef PM_CORE_MEMORY_BLOCK_H
 #define PM_CORE_MEMORY_BLOCK_H
 
+#include "pm_memory.h"
+
 #include <cstddef>
 
 // The size asked for a block of a page or more, of which the layer keeps a
 // record; 0 for any other address.
 size_t PmRecordedBlockBytes(const void *block);
-
-// A block from PmAllocateBlock of 64 KB or more is memory files of this many
-// bytes each, the last one shorter, while up to 128 of them cover it.
-constexpr size_t kPmBlockSegment = size_t(4) << 20;
 
 // False where blocks are heap blocks, written whole as they are allocated,
 // rather than fresh pages.
