@@ -4,9 +4,9 @@
 // follows each block and view.
 #include "block_records.h"
 #include "memory_block.h"
+#include "pm_work_shares.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -242,47 +242,28 @@ bool ViewSharedBlock(uintptr_t base, BlockRecord &block, uintptr_t at, size_t by
 // in freeing the memory files' pages; pieces of it go on their own threads,
 // side by side, the caller's share included, and all have ended on return.
 const size_t kReleasePiece = size_t(8) << 20;
-const size_t kMostReleasers = 8;
+const int kMostReleasers = 8;
+const size_t kReleaserStack = size_t(64) << 10;
 
-struct ReleaseShare {
+// Share i releases pieces i, i + count, ...
+struct ReleasedMapping {
     char *base;
     size_t length;
-    size_t first, step;   // pieces first, first + step, ...
+    size_t count;
 };
 
-void *ReleasePieces(void *argument)
+void ReleasePieces(void *context, int share)
 {
-    const ReleaseShare &share = *static_cast<const ReleaseShare *>(argument);
-    for (size_t at = share.first * kReleasePiece; at < share.length; at += share.step * kReleasePiece)
-        munmap(share.base + at, std::min(kReleasePiece, share.length - at));
-    return nullptr;
+    const ReleasedMapping &mapping = *static_cast<const ReleasedMapping *>(context);
+    for (size_t at = size_t(share) * kReleasePiece; at < mapping.length; at += mapping.count * kReleasePiece)
+        munmap(mapping.base + at, std::min(kReleasePiece, mapping.length - at));
 }
 
 void ReleaseMapping(void *mapping, size_t length)
 {
-    const size_t pieces = (length + kReleasePiece - 1) / kReleasePiece;
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    const size_t count = std::min({pieces, kMostReleasers, size_t(online > 1 ? online : 1)});
-    ReleaseShare shares[kMostReleasers];
-    pthread_t threads[kMostReleasers];
-    bool started[kMostReleasers] = {};
-    pthread_attr_t attributes;
-    const bool small = count > 1 && pthread_attr_init(&attributes) == 0;
-    if (small)
-        pthread_attr_setstacksize(&attributes, size_t(64) << 10);
-    for (size_t i = 0; i < count; ++i)
-        shares[i] = ReleaseShare{static_cast<char *>(mapping), length, i, count};
-    for (size_t i = 1; i < count; ++i)
-        started[i] = pthread_create(&threads[i], small ? &attributes : nullptr, ReleasePieces, &shares[i]) == 0;
-    if (small)
-        pthread_attr_destroy(&attributes);
-    ReleasePieces(&shares[0]);
-    for (size_t i = 1; i < count; ++i) {
-        if (started[i])
-            pthread_join(threads[i], nullptr);
-        else
-            ReleasePieces(&shares[i]);
-    }
+    const int count = WorkerCount((length + kReleasePiece - 1) / kReleasePiece, 1, kMostReleasers);
+    ReleasedMapping released{static_cast<char *>(mapping), length, size_t(count)};
+    RunShares(count, ReleasePieces, &released, kReleaserStack);
 }
 
 }  // namespace
