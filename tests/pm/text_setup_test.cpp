@@ -13,6 +13,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 namespace {
 
 // Width of "Layout" and the text height in a fresh memory presentation space.
@@ -60,12 +64,26 @@ TEST(TextSetupTest, AChildForkedRightAfterWinInitializeMeasuresTextAsTheParentDo
     WinTerminate(hab);
 }
 
-[[maybe_unused]] int ThreadCount()
+// The threads that still run. A thread already joined may stay listed for a
+// moment while the kernel finishes its exit, but it has given up the process's
+// memory by then, and its status shows none.
+[[maybe_unused]] int RunningThreadCount()
 {
     int count = 0;
     if (DIR *tasks = opendir("/proc/self/task")) {
-        while (dirent *entry = readdir(tasks))
-            count += entry->d_name[0] != '.';
+        while (dirent *entry = readdir(tasks)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            const std::string status = "/proc/self/task/" + std::string(entry->d_name) + "/status";
+            if (FILE *f = fopen(status.c_str(), "r")) {
+                char line[256];
+                bool hasMemory = false;
+                while (!hasMemory && fgets(line, sizeof line, f))
+                    hasMemory = strncmp(line, "VmSize:", 7) == 0;
+                fclose(f);
+                count += hasMemory;
+            }
+        }
         closedir(tasks);
     }
     return count;
@@ -90,7 +108,7 @@ TEST(TextSetupTest, UnderAnAddressSpaceLimitAPictureBlockWaitsForTheFonts)
         HeadlessDisplay display(640, 480);
         HAB hab = WinInitialize(0);
         void *block = PmAllocateBlock(size_t(1) << 20);
-        const int threads = ThreadCount();
+        const int threads = RunningThreadCount();
         PmFreeBlock(block);
         WinTerminate(hab);
         _exit(threads == 1 ? 0 : 1);
