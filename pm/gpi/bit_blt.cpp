@@ -93,6 +93,37 @@ void CopyPiece(Surface &target, const RECTL &piece, const Source &source, int64_
     }
 }
 
+// Whether the points of a blit that reads a source are supported: three, or
+// four naming a source rectangle of the target's size, since nothing is
+// stretched.
+bool SourcePointsAreSupported(LONG count, const POINTL *points)
+{
+    if (count == 3)
+        return true;
+    return count == 4 && int64_t(points[1].x) - points[0].x == int64_t(points[3].x) - points[2].x &&
+           int64_t(points[1].y) - points[0].y == int64_t(points[3].y) - points[2].y;
+}
+
+// Copying within one surface reads from a copy of the part of from that the
+// pieces read; (dx, dy) then lead into snapshot. False when the copy cannot
+// be had.
+bool CopyReadPart(const Surface &from, const Region &pieces, int64_t &dx, int64_t &dy, Surface &snapshot)
+{
+    RECTL read = pieces.Bounds();
+    int64_t left = std::clamp<int64_t>(read.xLeft + dx, 0, from.Width());
+    int64_t right = std::clamp<int64_t>(read.xRight + dx, left, from.Width());
+    int64_t bottom = std::clamp<int64_t>(read.yBottom + dy, 0, from.Height());
+    int64_t top = std::clamp<int64_t>(read.yTop + dy, bottom, from.Height());
+    if (!snapshot.Allocate(LONG(right - left), LONG(top - bottom), kUnsetPixel))
+        return false;
+    for (int64_t y = bottom; y < top && left < right; ++y)
+        std::memcpy(snapshot.PixelRow(LONG(y - bottom)), from.PixelRow(LONG(y)) + left,
+                    size_t(right - left) * sizeof(uint32_t));
+    dx -= left;
+    dy -= bottom;
+    return true;
+}
+
 }  // namespace
 
 LONG APIENTRY GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, const POINTL *aptlPoints,
@@ -105,18 +136,8 @@ LONG APIENTRY GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, const POINTL 
     bool usesSource = op == BlitOp::Copy || op == BlitOp::Invert;
     PresentationSpace *source = nullptr;
     if (usesSource) {
-        // Four points name a source rectangle: only one of the target's size is
-        // supported, since nothing is stretched.
-        if (lCount == 4) {
-            int64_t targetCx = int64_t(aptlPoints[1].x) - aptlPoints[0].x;
-            int64_t targetCy = int64_t(aptlPoints[1].y) - aptlPoints[0].y;
-            int64_t sourceCx = int64_t(aptlPoints[3].x) - aptlPoints[2].x;
-            int64_t sourceCy = int64_t(aptlPoints[3].y) - aptlPoints[2].y;
-            if (targetCx != sourceCx || targetCy != sourceCy)
-                return GPI_ERROR;
-        } else if (lCount != 3) {
+        if (!SourcePointsAreSupported(lCount, aptlPoints))
             return GPI_ERROR;
-        }
         source = FindPresentationSpace(hpsSource);
         if (!source)
             return GPI_ERROR;
@@ -154,20 +175,9 @@ LONG APIENTRY GpiBitBlt(HPS hpsTarget, HPS hpsSource, LONG lCount, const POINTL 
     }
     Surface snapshot;
     if (from == &surface) {
-        // Copying within one surface: read from a copy of the part that is read.
-        RECTL read = pieces.Bounds();
-        int64_t left = std::clamp<int64_t>(read.xLeft + dx, 0, from->Width());
-        int64_t right = std::clamp<int64_t>(read.xRight + dx, left, from->Width());
-        int64_t bottom = std::clamp<int64_t>(read.yBottom + dy, 0, from->Height());
-        int64_t top = std::clamp<int64_t>(read.yTop + dy, bottom, from->Height());
-        if (!snapshot.Allocate(LONG(right - left), LONG(top - bottom), kUnsetPixel))
+        if (!CopyReadPart(surface, pieces, dx, dy, snapshot))
             return GPI_ERROR;
-        for (int64_t y = bottom; y < top && left < right; ++y)
-            std::memcpy(snapshot.PixelRow(LONG(y - bottom)), from->PixelRow(LONG(y)) + left,
-                        size_t(right - left) * sizeof(uint32_t));
         from = &snapshot;
-        dx -= left;
-        dy -= bottom;
     }
     for (const RECTL &piece : pieces.Rects())
         CopyPiece(surface, piece, SurfaceSource{from}, dx, dy, op);

@@ -83,30 +83,6 @@ void Bitmap::KeepRows(const PmBlockView &view, size_t stride)
     unfilled_ = false;
 }
 
-Surface *PresentationSpace::PixelsForDrawing() const
-{
-    if (!dc)
-        return windowPixels;
-    Bitmap *selected = FindBitmap(bitmap);
-    return selected ? &selected->PixelsForDrawing() : nullptr;
-}
-
-const Surface *PresentationSpace::PixelsForReading() const
-{
-    if (!dc)
-        return windowPixels;
-    Bitmap *selected = FindBitmap(bitmap);
-    return selected ? selected->PixelsForReading() : nullptr;
-}
-
-const Bitmap *PresentationSpace::KeptBitmap() const
-{
-    if (!dc)
-        return nullptr;
-    const Bitmap *selected = FindBitmap(bitmap);
-    return selected && selected->KeepsRows() ? selected : nullptr;
-}
-
 Bitmap *FindBitmap(HBITMAP hbm)
 {
     return hbm == 0 ? nullptr : Bitmaps().Find(hbm);

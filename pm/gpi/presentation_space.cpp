@@ -33,6 +33,30 @@ PresentationSpace *FindPresentationSpace(HPS hps)
     return hps == 0 ? nullptr : PresentationSpaces().Find(hps);
 }
 
+Surface *PresentationSpace::PixelsForDrawing() const
+{
+    if (!dc)
+        return windowPixels;
+    Bitmap *selected = FindBitmap(bitmap);
+    return selected ? &selected->PixelsForDrawing() : nullptr;
+}
+
+const Surface *PresentationSpace::PixelsForReading() const
+{
+    if (!dc)
+        return windowPixels;
+    Bitmap *selected = FindBitmap(bitmap);
+    return selected ? selected->PixelsForReading() : nullptr;
+}
+
+const Bitmap *PresentationSpace::KeptBitmap() const
+{
+    if (!dc)
+        return nullptr;
+    const Bitmap *selected = FindBitmap(bitmap);
+    return selected && selected->KeepsRows() ? selected : nullptr;
+}
+
 HPS APIENTRY GpiCreatePS(HAB hab, HDC hdc, PSIZEL, ULONG)
 {
     DeviceContext *dc = FindDeviceContext(hdc);
