@@ -21,16 +21,15 @@ BYTE *NewJpegReadBuffer(size_t *size);
 // Walks entropy-coded bytes from p to end: calls onMarker(code, after) for
 // each marker, after pointing just past its code, leaving out stuffed zeros
 // and fill bytes. *afterFF carries a 0xFF that ends one piece into the next.
-// Stops early, at the marker, where onMarker returns false. Returns where the
-// walk stopped.
+// Stops at the marker where onMarker returns false.
 template <typename OnMarker>
-inline BYTE *WalkJpegMarkers(BYTE *p, BYTE *end, bool *afterFF, OnMarker onMarker)
+inline void WalkJpegMarkers(BYTE *p, BYTE *end, bool *afterFF, OnMarker onMarker)
 {
     while (p < end) {
         if (!*afterFF) {
             p = (BYTE *)memchr(p, 0xFF, (size_t)(end - p));
             if (p == NULL)
-                return end;
+                return;
             p++;
             *afterFF = true;
             continue;
@@ -40,9 +39,8 @@ inline BYTE *WalkJpegMarkers(BYTE *p, BYTE *end, bool *afterFF, OnMarker onMarke
             continue;
         *afterFF = false;
         if (code != 0 && !onMarker(code, p))
-            return p;
+            return;
     }
-    return end;
 }
 
 inline bool IsRestartMarker(int code)
