@@ -14,6 +14,8 @@
 #include "jpeg_markers.h"
 #include "jpeg_rows.h"
 
+#include "pm_work_shares.h"
+
 #include <pthread.h>
 #include <sys/stat.h>
 
@@ -149,28 +151,33 @@ void *RunBand(void *argument)
     return NULL;
 }
 
-// Runs every band: the first on the calling thread, the others on threads of
-// their own; a band whose thread cannot be had is decoded on the calling
-// thread too, after the others have been started, and is not waited for.
+struct BandShares {
+    BandPicture *picture;
+    BandJob *const *jobs;
+    pthread_t caller;
+};
+
+void RunBandShare(void *context, int band)
+{
+    const BandShares *shares = (const BandShares *)context;
+    BandJob *job = shares->jobs[band];
+    // A band whose thread could not be had runs on the calling thread after
+    // the first; the others did not wait for it.
+    if (band != 0 && pthread_equal(pthread_self(), shares->caller))
+        job->arrived = true;
+    RunBand(job);
+}
+
+// Runs every band, the first on the calling thread and the others on threads
+// of their own.
 void RunBands(BandPicture *picture, BandJob *const *jobs, int count)
 {
-    pthread_t threads[kMostJpegBands];
-    bool started[kMostJpegBands] = {};
-    for (int b = 1; b < count; b++)
-        started[b] = pthread_create(&threads[b], NULL, RunBand, jobs[b]) == 0;
-    for (int b = 1; b < count; b++) {
-        if (!started[b]) {
-            jobs[b]->arrived = true;
-            picture->ready.count_down();
-        }
-    }
-    RunBand(jobs[0]);
-    for (int b = 1; b < count; b++) {
-        if (started[b])
-            (void)pthread_join(threads[b], NULL);
-        else
-            RunBand(jobs[b]);
-    }
+    BandShares context = {picture, jobs, pthread_self()};
+    ShareThreads shares;
+    const int started = StartShares(&shares, count, RunBandShare, &context, 0);
+    picture->ready.count_down(count - 1 - started);
+    RunBandShare(&context, 0);
+    FinishShares(&shares);
 }
 
 // Which bytes of the file each band reads: every band starts with the

@@ -12,6 +12,7 @@
 #include "picture_readers.h"
 
 #include "pm_memory.h"
+#include "pm_work_shares.h"
 
 #include <sys/stat.h>
 
