@@ -194,17 +194,16 @@ struct BmpLayout {
     bool bitFields;
 };
 
-// Reads both headers from the 78-byte buffer into header and attrs; false when
-// the picture is refused.
-bool ReadLayout(BYTE *buffer, int fd, ImageAttributes *attrs, PBITMAPINFOHEADER2 header,
-                BmpLayout *layout)
+// The file header and the info header's form from the 78-byte buffer, the
+// info header left in it in the 2.x form with an upright height; false when
+// there is no picture at all.
+bool ReadHeaderForm(BYTE *buffer, uint64_t fileSize, BmpLayout *layout)
 {
     BYTE *fix = buffer + kFileHeaderSize;
     layout->offBits = GetLe32(buffer + 10);
     layout->fileHeaderSize = GetLe32(fix);
     // Without the picture's size and depth (the 1.x header's 12 bytes, the first
     // 16 of any other, or a smaller header whole) there is no picture at all.
-    const uint64_t fileSize = FileSize(fd);
     const ULONG sizeFields = std::min(layout->fileHeaderSize, kSizeFieldsEnd);
     if (layout->fileHeaderSize < kCoreHeaderSize || fileSize < kFileHeaderSize + (uint64_t)sizeFields)
         return false;
@@ -226,15 +225,12 @@ bool ReadLayout(BYTE *buffer, int fd, ImageAttributes *attrs, PBITMAPINFOHEADER2
     const ULONG fileDepth = (ULONG)GetLe16(fix + 12) * GetLe16(fix + 14);
     if (GetLe32(fix + 16) == kAlphaBitFields && (fileDepth == 16 || fileDepth == 32))
         PutLe32(fix + 16, BCA_BITFIELDS);
+    return true;
+}
 
-    memcpy(header, fix, kHeader2Size);
-    attrs->width = header->cx;
-    attrs->height = header->cy;
-    attrs->xResolution = header->cxResolution;
-    attrs->yResolution = header->cyResolution;
-    attrs->planes = header->cPlanes;
-    attrs->bitCount = header->cBitCount;
-
+// The colour table's entries, or the bit-field masks in their place.
+void CountTableEntries(BYTE *fix, PBITMAPINFOHEADER2 header, BmpLayout *layout)
+{
     const ULONG depth = (ULONG)header->cBitCount * header->cPlanes;
     layout->entries = depth < 24 ? (ULONG)1 << depth : 1;
     layout->bitFields = header->ulCompression == BCA_BITFIELDS && (depth == 16 || depth == 32);
@@ -249,7 +245,12 @@ bool ReadLayout(BYTE *buffer, int fd, ImageAttributes *attrs, PBITMAPINFOHEADER2
         memset(fix + kMaskOffset, 0, kMaskCount * 4);
         memset((BYTE *)header + kMaskOffset, 0, kMaskCount * 4);
     }
+}
 
+// The pixel block's stride and size; false when the picture is refused.
+bool SizePixelBlock(PBITMAPINFOHEADER2 header, uint64_t fileSize, BmpLayout *layout)
+{
+    const ULONG depth = (ULONG)header->cBitCount * header->cPlanes;
     layout->stride = BitmapStride(header->cBitCount, header->cPlanes, header->cx);
     const uint64_t imageSize = (uint64_t)layout->stride * header->cy;
     const uint64_t backed = fileSize > layout->offBits ? fileSize - layout->offBits : 0;
@@ -273,6 +274,26 @@ bool ReadLayout(BYTE *buffer, int fd, ImageAttributes *attrs, PBITMAPINFOHEADER2
         header->cbImage = (ULONG)layout->blockSize;
     }
     return true;
+}
+
+// Reads both headers from the 78-byte buffer into header and attrs; false when
+// the picture is refused.
+bool ReadLayout(BYTE *buffer, int fd, ImageAttributes *attrs, PBITMAPINFOHEADER2 header,
+                BmpLayout *layout)
+{
+    const uint64_t fileSize = FileSize(fd);
+    if (!ReadHeaderForm(buffer, fileSize, layout))
+        return false;
+    BYTE *fix = buffer + kFileHeaderSize;
+    memcpy(header, fix, kHeader2Size);
+    attrs->width = header->cx;
+    attrs->height = header->cy;
+    attrs->xResolution = header->cxResolution;
+    attrs->yResolution = header->cyResolution;
+    attrs->planes = header->cPlanes;
+    attrs->bitCount = header->cBitCount;
+    CountTableEntries(fix, header, layout);
+    return SizePixelBlock(header, fileSize, layout);
 }
 
 // The header followed by the colour table (or the bit-field masks), in the
