@@ -1,6 +1,6 @@
-// Blocks of a page or more as mapped pages: a picture's rows are memory files
-// whose pages a view takes over instead of a copy; other blocks are fresh
-// anonymous pages. Where PM_BLOCK_GUARD_PAGES is set, a page that faults
+// Blocks of a page or more as mapped pages: PmAllocateBlock's blocks from
+// 64 KB are memory files whose pages a view takes over instead of a copy;
+// other blocks are fresh anonymous pages. Where PM_BLOCK_GUARD_PAGES is set, a page that faults
 // follows each block and view.
 #include "block_records.h"
 #include "memory_block.h"
@@ -123,7 +123,8 @@ void *AnonymousBlock(size_t bytes)
 
 // Memory files leave this many descriptors to the rest of the process (the
 // fonts' configuration and files above all, read on a thread of their own
-// while a picture loads); where they would not, a block is anonymous pages.
+// while the caller fills its blocks); where they would not, a block is
+// anonymous pages.
 constexpr int kDescriptorsLeft = 16;
 
 int DescriptorCeiling()
@@ -238,7 +239,7 @@ bool ViewSharedBlock(uintptr_t base, BlockRecord &block, uintptr_t at, size_t by
     return true;
 }
 
-// Handing a large picture's pages back to the system takes a while, mostly
+// Handing a large block's pages back to the system takes a while, mostly
 // in freeing the memory files' pages; pieces of it go on their own threads,
 // side by side, the caller's share included, and all have ended on return.
 const size_t kReleasePiece = size_t(8) << 20;
