@@ -182,13 +182,53 @@ void *SharedBlock(size_t bytes)
     return block;
 }
 
-// The pages of a shared block move to a view, page tables and all, leaving
-// the owner's range mapped and empty; the owner's range then maps the files
-// privately (it reads what it wrote, and its later writes are copies of its
-// own) and the files are sealed. F_SEAL_WRITE would refuse while the view,
-// whose pages came from a writable mapping, exists; F_SEAL_FUTURE_WRITE with
-// the files closed leaves that view, which the layer only reads, the one way
-// left to write them. Making it read-only would cost as much as the move saves.
+// Moves the pages of [from, from + length) of the block at base to mapping,
+// page tables and all, leaving the owner's range mapped and empty.
+bool MovePagesToView(uintptr_t base, const BlockRecord &block, size_t from, size_t length, void *mapping)
+{
+    const size_t segment = block.segment;
+    for (size_t i = from / segment; i * segment < from + length; ++i) {
+        const size_t start = std::max(from, i * segment);
+        const size_t end = std::min(from + length, (i + 1) * segment);
+        if (mremap(reinterpret_cast<void *>(base + start), end - start, end - start,
+                   MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP,
+                   static_cast<char *>(mapping) + (start - from)) == MAP_FAILED)
+            return false;
+    }
+    return true;
+}
+
+// Maps the owner's range over its files again, privately.
+bool MapFilesPrivately(uintptr_t base, const BlockRecord &block)
+{
+    for (size_t i = 0; i < block.files.size(); ++i) {
+        const size_t start = i * block.segment;
+        if (mmap(reinterpret_cast<void *>(base + start), std::min(block.segment, block.length - start),
+                 PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, block.files[i], 0) == MAP_FAILED)
+            return false;
+    }
+    return true;
+}
+
+// Seals the block's files and closes them: it can be viewed no more.
+bool SealFiles(BlockRecord &block)
+{
+    bool sealed = true;
+    for (int file : block.files)
+        sealed = fcntl(file, F_ADD_SEALS, F_SEAL_FUTURE_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) == 0 &&
+                 sealed;
+    CloseFiles(block.files);
+    block.files.clear();
+    return sealed;
+}
+
+// The pages of a shared block move to a view, leaving the owner's range
+// mapped and empty; the owner's range then maps the files privately (it
+// reads what it wrote, and its later writes are copies of its own) and the
+// files are sealed. F_SEAL_WRITE would refuse while the view, whose pages
+// came from a writable mapping, exists; F_SEAL_FUTURE_WRITE with the files
+// closed leaves that view, which the layer only reads, the one way left to
+// write them. Making it read-only would cost as much as the move saves.
 bool ViewSharedBlock(uintptr_t base, BlockRecord &block, uintptr_t at, size_t bytes, PmBlockView &view)
 {
     if (block.files.empty())
@@ -201,32 +241,8 @@ bool ViewSharedBlock(uintptr_t base, BlockRecord &block, uintptr_t at, size_t by
     void *mapping = MapAligned(length + kGuard, AlignmentFor(length), at, PROT_NONE, MAP_NORESERVE);
     if (mapping == nullptr)
         return false;
-    const size_t segment = block.segment;
-    for (size_t i = from / segment; i * segment < from + length; ++i) {
-        const size_t start = std::max(from, i * segment);
-        const size_t end = std::min(from + length, (i + 1) * segment);
-        if (mremap(reinterpret_cast<void *>(base + start), end - start, end - start,
-                   MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP,
-                   static_cast<char *>(mapping) + (start - from)) == MAP_FAILED) {
-            munmap(mapping, length + kGuard);
-            return false;
-        }
-    }
-    for (size_t i = 0; i < block.files.size(); ++i) {
-        const size_t start = i * segment;
-        if (mmap(reinterpret_cast<void *>(base + start), std::min(segment, block.length - start),
-                 PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, block.files[i], 0) == MAP_FAILED) {
-            munmap(mapping, length + kGuard);
-            return false;
-        }
-    }
-    bool sealed = true;
-    for (int file : block.files)
-        sealed = fcntl(file, F_ADD_SEALS, F_SEAL_FUTURE_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) == 0 &&
-                 sealed;
-    CloseFiles(block.files);
-    block.files.clear();
-    if (!sealed) {
+    if (!MovePagesToView(base, block, from, length, mapping) || !MapFilesPrivately(base, block) ||
+        !SealFiles(block)) {
         munmap(mapping, length + kGuard);
         return false;
     }
