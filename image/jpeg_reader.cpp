@@ -7,6 +7,7 @@
 #include "exif_orientation.h"
 #include "jpeg_bands.h"
 #include "jpeg_decompressor.h"
+#include "jpeg_file_source.h"
 #include "jpeg_rows.h"
 #include "picture_file.h"
 #include "picture_readers.h"
@@ -25,98 +26,6 @@
 namespace {
 
 const size_t kInfoBlockSize = sizeof(BITMAPINFO2); // header and one colour entry
-
-// What the library's callbacks reach through the decompressor's client_data.
-struct ReaderSource {
-    FILE *stream;
-    bool exifSeen;
-    int orientation;
-};
-
-// Skips a marker's data by seeking past what is left of it instead of the
-// library's way of reading it: a segment whose length points past the end of
-// the file would have the library read, and take a made-up end marker from,
-// the empty end of the file two bytes at a time, up to 32767 times.
-void SkipBySeeking(j_decompress_ptr cinfo, long count)
-{
-    struct jpeg_source_mgr *source = cinfo->src;
-    if (count <= 0)
-        return;
-    if ((size_t)count <= source->bytes_in_buffer) {
-        source->next_input_byte += count;
-        source->bytes_in_buffer -= (size_t)count;
-        return;
-    }
-    count -= (long)source->bytes_in_buffer;
-    source->next_input_byte += source->bytes_in_buffer;
-    source->bytes_in_buffer = 0;
-    // Past the end, the next read finds nothing and the library ends the
-    // data as it always does.
-    (void)fseek(((ReaderSource *)cinfo->client_data)->stream, count, SEEK_CUR);
-}
-
-// The next byte of the file, or -1 where the source has none to give.
-int NextByte(j_decompress_ptr cinfo)
-{
-    struct jpeg_source_mgr *source = cinfo->src;
-    if (source->bytes_in_buffer == 0 && !(*source->fill_input_buffer)(cinfo))
-        return -1;
-    if (source->bytes_in_buffer == 0)
-        return -1;
-    source->bytes_in_buffer--;
-    return *source->next_input_byte++;
-}
-
-// Reads an APP1 marker segment. The first Exif block gives the orientation,
-// if it comes before the frame header as Exif places it: the library has
-// not yet set the picture's width then.
-boolean ReadApp1(j_decompress_ptr cinfo)
-{
-    ReaderSource *reader = (ReaderSource *)cinfo->client_data;
-    const int high = NextByte(cinfo);
-    const int low = NextByte(cinfo);
-    if (high < 0 || low < 0)
-        return TRUE;
-    const long length = (long)(high << 8 | low) - 2;
-    long read = 0;
-    BYTE identifier[6];
-    if (!reader->exifSeen && cinfo->image_width == 0) {
-        for (; read < length && read < (long)sizeof identifier; read++) {
-            const int byte = NextByte(cinfo);
-            if (byte < 0)
-                return TRUE;
-            identifier[read] = (BYTE)byte;
-        }
-    }
-    BYTE *segment = NULL;
-    if (read == (long)sizeof identifier && memcmp(identifier, "Exif\0\0", sizeof identifier) == 0) {
-        reader->exifSeen = true;
-        segment = (BYTE *)malloc((size_t)length);
-    }
-    if (segment == NULL) {
-        (*cinfo->src->skip_input_data)(cinfo, length - read);
-        return TRUE;
-    }
-    memcpy(segment, identifier, sizeof identifier);
-    for (; read < length; read++) {
-        const int byte = NextByte(cinfo);
-        if (byte < 0)
-            break;
-        segment[read] = (BYTE)byte;
-    }
-    reader->orientation = ExifOrientation(segment, (size_t)read);
-    free(segment);
-    return TRUE;
-}
-
-// Where the entropy-coded data after the header begins in the file, or -1.
-off_t DataStart(j_decompress_ptr cinfo, FILE *stream)
-{
-    const off_t consumed = ftello(stream);
-    if (consumed < 0 || (uint64_t)consumed < cinfo->src->bytes_in_buffer)
-        return -1;
-    return consumed - (off_t)cinfo->src->bytes_in_buffer;
-}
 
 void FillHeader(PBITMAPINFOHEADER2 header, ImageAttributes *attrs, ULONG width, ULONG height,
                 ULONG imageSize)
@@ -141,7 +50,7 @@ void FillHeader(PBITMAPINFOHEADER2 header, ImageAttributes *attrs, ULONG width, 
 // ends: the faulting threads are waited for before the blocks not handed
 // over are freed; the decompressor goes with its member.
 struct JpegReading {
-    ReaderSource reader;
+    JpegFileSource source;
     PBITMAPINFO2 info;
     BYTE *pixels;
     BYTE *strip;
@@ -151,9 +60,7 @@ struct JpegReading {
     explicit JpegReading(FILE *stream)
         : info(NULL), pixels(NULL), strip(NULL), decompressor(kJpegMessagesPrinted)
     {
-        reader.stream = stream;
-        reader.exifSeen = false;
-        reader.orientation = kExifNone;
+        source.stream = stream;
         faulting.started = 0;
     }
     ~JpegReading()
@@ -162,7 +69,7 @@ struct JpegReading {
         free(strip);
         free(info);
         PmFreeBlock(pixels);
-        fclose(reader.stream);
+        fclose(source.stream);
     }
     JpegReading(const JpegReading &) = delete;
     JpegReading &operator=(const JpegReading &) = delete;
@@ -187,10 +94,7 @@ bool ReadHeader(JpegReading *reading, JpegPicture *picture)
 {
     struct jpeg_decompress_struct *const cinfo = &reading->decompressor.cinfo;
     jpeg_create_decompress(cinfo);
-    jpeg_stdio_src(cinfo, reading->reader.stream);
-    cinfo->client_data = &reading->reader;
-    cinfo->src->skip_input_data = SkipBySeeking;
-    jpeg_set_marker_processor(cinfo, JPEG_APP0 + 1, ReadApp1);
+    AttachJpegFileSource(cinfo, &reading->source);
     (void)jpeg_read_header(cinfo, TRUE);
     // The size and the component count are refused before
     // jpeg_start_decompress, which for progressive and multi-scan files
@@ -213,7 +117,7 @@ bool ReadHeader(JpegReading *reading, JpegPicture *picture)
     picture->decodedWidth = cinfo->image_width;
     picture->decodedHeight = cinfo->image_height;
     picture->orientation =
-        reading->reader.orientation == kExifNone ? kExifTopLeft : reading->reader.orientation;
+        reading->source.orientation == kExifNone ? kExifTopLeft : reading->source.orientation;
     const bool swapped = OrientationSwapsSides(picture->orientation);
     picture->width = swapped ? picture->decodedHeight : picture->decodedWidth;
     picture->height = swapped ? picture->decodedWidth : picture->decodedHeight;
@@ -238,13 +142,13 @@ void DescribeRows(JpegReading *reading, const JpegPicture &picture, ImageAttribu
 int DecodeInBands(JpegReading *reading, const JpegPicture &picture, int bands)
 {
     struct jpeg_decompress_struct *const cinfo = &reading->decompressor.cinfo;
-    FILE *const stream = reading->reader.stream;
+    FILE *const stream = reading->source.stream;
     struct stat file;
     const int count = bands != 0 ? bands
                       : fstat(fileno(stream), &file) == 0
                           ? JpegBandCount(JpegScanLayoutOf(cinfo), (uint64_t)file.st_size, UsableCoreCount())
                           : 1;
-    const off_t dataStart = count > 1 && picture.fits ? DataStart(cinfo, stream) : -1;
+    const off_t dataStart = count > 1 && picture.fits ? JpegDataStart(cinfo, stream) : -1;
     if (dataStart < 0)
         return 0;
     reading->info = (PBITMAPINFO2)calloc(1, kInfoBlockSize);
