@@ -161,6 +161,8 @@ void StartTextSetup(LONG scale)
 
 void FinishTextSetup() { WaitForText(); }
 
+bool TextSetupRunning() { return textSetup == TextSetup::Running; }
+
 void FinishStartedTextSetup()
 {
     if (textSetup == TextSetup::Running)

@@ -47,6 +47,8 @@ void StartTextSetup(LONG scale);
 void FinishTextSetup();
 // The same, only where StartTextSetup has started it.
 void FinishStartedTextSetup();
+// Whether the thread was started and not yet waited for.
+bool TextSetupRunning();
 
 // Text extents in pixels for layout, in the font of the session's scale.
 LONG TextWidth(const std::string &text, bool mnemonic = false, bool bold = false);

@@ -5,17 +5,14 @@
 #include "headless_display.h"
 #include "pm.h"
 #include "pm_memory.h"
+#include "painter.h"
 
-#include <dirent.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
-#include <string>
 
 namespace {
 
@@ -64,31 +61,6 @@ TEST(TextSetupTest, AChildForkedRightAfterWinInitializeMeasuresTextAsTheParentDo
     WinTerminate(hab);
 }
 
-// The threads that still run. A thread already joined may stay listed for a
-// moment while the kernel finishes its exit, but it has given up the process's
-// memory by then, and its status shows none.
-[[maybe_unused]] int RunningThreadCount()
-{
-    int count = 0;
-    if (DIR *tasks = opendir("/proc/self/task")) {
-        while (dirent *entry = readdir(tasks)) {
-            if (entry->d_name[0] == '.')
-                continue;
-            const std::string status = "/proc/self/task/" + std::string(entry->d_name) + "/status";
-            if (FILE *f = fopen(status.c_str(), "r")) {
-                char line[256];
-                bool hasMemory = false;
-                while (!hasMemory && fgets(line, sizeof line, f))
-                    hasMemory = strncmp(line, "VmSize:", 7) == 0;
-                fclose(f);
-                count += hasMemory;
-            }
-        }
-        closedir(tasks);
-    }
-    return count;
-}
-
 // Where the address space is limited, the fonts are set up before a
 // picture's block takes its share of it: font configuration does not survive
 // running out of it, as it might while a picture loads.
@@ -107,15 +79,20 @@ TEST(TextSetupTest, UnderAnAddressSpaceLimitAPictureBlockWaitsForTheFonts)
             _exit(2);
         HeadlessDisplay display(640, 480);
         HAB hab = WinInitialize(0);
+        // The setup runs once a process: an earlier test may have done it.
+        if (!TextSetupRunning())
+            _exit(3);
         void *block = PmAllocateBlock(size_t(1) << 20);
-        const int threads = RunningThreadCount();
+        const bool stillRunning = TextSetupRunning();
         PmFreeBlock(block);
         WinTerminate(hab);
-        _exit(threads == 1 ? 0 : 1);
+        _exit(stillRunning ? 1 : 0);
     }
     int status = -1;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3)
+        GTEST_SKIP() << "the fonts were set up before, in this process";
     EXPECT_EQ(WEXITSTATUS(status), 0);
 #endif
 }
