@@ -2,6 +2,8 @@
 // 24-bit picture.
 #include "picture_readers.h"
 
+#include "aspect_kernels.h"
+#include "pm_cpu.h"
 #include "pm_memory.h"
 #include "pm_work_shares.h"
 
@@ -10,11 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#define RESAMPLER_X86 1
-#endif
 
 namespace {
 
@@ -78,15 +75,6 @@ void ResamplePlain(const Geometry &g, const BYTE *srcBits, const BYTE *table, BY
     }
 }
 
-// floor(d * f / D) for 0 <= d <= 255, as (d * hi + (d * lo >> 16)) >> 8 with
-// hi * 2^16 + lo = ceil(f * 2^24 / D): 16-bit products only. Rounding up
-// adds less than 255 / 2^24 to d * f / D, whose fraction is at most
-// 1 - 1/R (R the denominator of f / D in lowest terms), so the floor holds
-// while 255 * R <= 2^24.
-struct Multiplier {
-    uint16_t hi, lo;
-};
-
 // The pair for the weights f and D - f of a blend divided by D; false where
 // the products would not be exact.
 bool MakeMultipliers(uint64_t f, uint64_t d, Multiplier *up, Multiplier *down)
@@ -97,140 +85,6 @@ bool MakeMultipliers(uint64_t f, uint64_t d, Multiplier *up, Multiplier *down)
     *up = {(uint16_t)(t >> 16), (uint16_t)(t & 0xFFFF)};
     *down = {(uint16_t)(u >> 16), (uint16_t)(u & 0xFFFF)};
     return true;
-}
-
-// (upper * f + lower * (D - f)) / D is lower + (upper - lower) * f / D, or
-// upper + (lower - upper) * (D - f) / D: a scaled difference that is never
-// negative.
-inline BYTE BlendByte(unsigned lower, unsigned upper, unsigned upHi, unsigned upLo, unsigned downHi,
-                      unsigned downLo)
-{
-    const bool rising = upper >= lower;
-    const unsigned low = rising ? lower : upper;
-    const unsigned d = rising ? upper - lower : lower - upper;
-    const unsigned hi = rising ? upHi : downHi, lo = rising ? upLo : downLo;
-    return (BYTE)(low + ((d * hi + ((d * lo) >> 16)) >> 8));
-}
-
-// Multipliers for every byte of a row, or one pair for all of them.
-struct RowWeights {
-    const uint16_t *upHi, *upLo, *downHi, *downLo; // per byte, or null
-    Multiplier up, down;
-};
-
-void BlendRowsScalar(const BYTE *lower, const BYTE *upper, BYTE *out, size_t n, const RowWeights &w,
-                     size_t from)
-{
-    if (w.upHi == NULL) {
-        for (size_t i = from; i < n; i++)
-            out[i] = BlendByte(lower[i], upper[i], w.up.hi, w.up.lo, w.down.hi, w.down.lo);
-        return;
-    }
-    for (size_t i = from; i < n; i++)
-        out[i] = BlendByte(lower[i], upper[i], w.upHi[i], w.upLo[i], w.downHi[i], w.downLo[i]);
-}
-
-#ifdef RESAMPLER_X86
-// Sixteen-bit lanes holding bytes: the same steps as BlendByte.
-inline __m128i BlendLanes(__m128i lower, __m128i upper, __m128i upHi, __m128i upLo, __m128i downHi,
-                          __m128i downLo)
-{
-    const __m128i low = _mm_min_epi16(lower, upper);
-    const __m128i d = _mm_sub_epi16(_mm_max_epi16(lower, upper), low);
-    const __m128i falling = _mm_cmpgt_epi16(lower, upper);
-    const __m128i hi = _mm_or_si128(_mm_and_si128(falling, downHi), _mm_andnot_si128(falling, upHi));
-    const __m128i lo = _mm_or_si128(_mm_and_si128(falling, downLo), _mm_andnot_si128(falling, upLo));
-    const __m128i q = _mm_add_epi16(_mm_mullo_epi16(d, hi), _mm_mulhi_epu16(d, lo));
-    return _mm_add_epi16(low, _mm_srli_epi16(q, 8));
-}
-
-void BlendRowsSse2(const BYTE *lower, const BYTE *upper, BYTE *out, size_t n, const RowWeights &w)
-{
-    const __m128i zero = _mm_setzero_si128();
-    __m128i upHi = _mm_set1_epi16((short)w.up.hi), upLo = _mm_set1_epi16((short)w.up.lo);
-    __m128i downHi = _mm_set1_epi16((short)w.down.hi), downLo = _mm_set1_epi16((short)w.down.lo);
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m128i l = _mm_loadu_si128((const __m128i *)(lower + i));
-        const __m128i u = _mm_loadu_si128((const __m128i *)(upper + i));
-        __m128i half[2];
-        for (int h = 0; h < 2; h++) {
-            if (w.upHi != NULL) {
-                upHi = _mm_loadu_si128((const __m128i *)(w.upHi + i + 8 * h));
-                upLo = _mm_loadu_si128((const __m128i *)(w.upLo + i + 8 * h));
-                downHi = _mm_loadu_si128((const __m128i *)(w.downHi + i + 8 * h));
-                downLo = _mm_loadu_si128((const __m128i *)(w.downLo + i + 8 * h));
-            }
-            const __m128i l16 = h == 0 ? _mm_unpacklo_epi8(l, zero) : _mm_unpackhi_epi8(l, zero);
-            const __m128i u16 = h == 0 ? _mm_unpacklo_epi8(u, zero) : _mm_unpackhi_epi8(u, zero);
-            half[h] = BlendLanes(l16, u16, upHi, upLo, downHi, downLo);
-        }
-        _mm_storeu_si128((__m128i *)(out + i), _mm_packus_epi16(half[0], half[1]));
-    }
-    BlendRowsScalar(lower, upper, out, n, w, i);
-}
-
-__attribute__((target("avx2"))) inline __m256i BlendLanesAvx2(__m256i lower, __m256i upper,
-                                                               __m256i upHi, __m256i upLo,
-                                                               __m256i downHi, __m256i downLo)
-{
-    const __m256i low = _mm256_min_epi16(lower, upper);
-    const __m256i d = _mm256_sub_epi16(_mm256_max_epi16(lower, upper), low);
-    const __m256i falling = _mm256_cmpgt_epi16(lower, upper);
-    const __m256i hi = _mm256_blendv_epi8(upHi, downHi, falling);
-    const __m256i lo = _mm256_blendv_epi8(upLo, downLo, falling);
-    const __m256i q = _mm256_add_epi16(_mm256_mullo_epi16(d, hi), _mm256_mulhi_epu16(d, lo));
-    return _mm256_add_epi16(low, _mm256_srli_epi16(q, 8));
-}
-
-__attribute__((target("avx2"))) void BlendRowsAvx2(const BYTE *lower, const BYTE *upper, BYTE *out,
-                                                    size_t n, const RowWeights &w)
-{
-    __m256i upHi = _mm256_set1_epi16((short)w.up.hi), upLo = _mm256_set1_epi16((short)w.up.lo);
-    __m256i downHi = _mm256_set1_epi16((short)w.down.hi), downLo = _mm256_set1_epi16((short)w.down.lo);
-    size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        __m256i half[2];
-        for (int h = 0; h < 2; h++) {
-            const size_t at = i + 16 * h;
-            if (w.upHi != NULL) {
-                upHi = _mm256_loadu_si256((const __m256i *)(w.upHi + at));
-                upLo = _mm256_loadu_si256((const __m256i *)(w.upLo + at));
-                downHi = _mm256_loadu_si256((const __m256i *)(w.downHi + at));
-                downLo = _mm256_loadu_si256((const __m256i *)(w.downLo + at));
-            }
-            const __m256i l16 = _mm256_cvtepu8_epi16(_mm_loadu_si128((const __m128i *)(lower + at)));
-            const __m256i u16 = _mm256_cvtepu8_epi16(_mm_loadu_si128((const __m128i *)(upper + at)));
-            half[h] = BlendLanesAvx2(l16, u16, upHi, upLo, downHi, downLo);
-        }
-        // packus works within 128-bit halves: put the quarters back in order.
-        const __m256i packed = _mm256_packus_epi16(half[0], half[1]);
-        _mm256_storeu_si256((__m256i *)(out + i), _mm256_permute4x64_epi64(packed, 0xD8));
-    }
-    BlendRowsSse2(lower + i, upper + i, out + i, n - i,
-                  w.upHi == NULL ? w
-                                 : RowWeights{w.upHi + i, w.upLo + i, w.downHi + i, w.downLo + i, w.up,
-                                              w.down});
-}
-#endif
-
-typedef void BlendRowsFunction(const BYTE *, const BYTE *, BYTE *, size_t, const RowWeights &);
-
-#ifndef RESAMPLER_X86
-void BlendRowsPortable(const BYTE *lower, const BYTE *upper, BYTE *out, size_t n, const RowWeights &w)
-{
-    BlendRowsScalar(lower, upper, out, n, w, 0);
-}
-#endif
-
-BlendRowsFunction *ChooseBlendRows()
-{
-#ifdef RESAMPLER_X86
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? BlendRowsAvx2 : BlendRowsSse2;
-#else
-    return BlendRowsPortable;
-#endif
 }
 
 // Every out[i] = (upper[i] * f + lower[i] * (d - f)) / d, for the weights no
@@ -252,17 +106,12 @@ struct Plan {
     Geometry g;
     const BYTE *srcBits, *table;
     BYTE *out;
-    BlendRowsFunction *blendRows;
+    AspectKernels kernels;
     // Across, where the width changes.
     Column *columns;
     ULONG quickColumns; // the first columns, whose 4 bytes at at1 lie in the row
     RowWeights across;  // per byte; null where not every column is exact
-    // Groups of 8 output bytes whose source bytes lie within 16 from their
-    // base: byte shuffles into 16-bit lanes for columns sx and sx1, taken in
-    // pairs of groups from the first.
-    const uint32_t *groupBase;
-    const BYTE *shuffle0, *shuffle1;
-    ULONG shufflePairs;
+    ShuffledGroups shuffled;
 };
 
 // Output bytes from the first across, one by one.
@@ -276,33 +125,6 @@ void BlendAcrossBytes(const Plan &p, const BYTE *src, BYTE *into, size_t first)
                             w.downLo[i]);
     }
 }
-
-#ifdef RESAMPLER_X86
-// The shuffled pairs of groups of a source row; the bytes made.
-__attribute__((target("avx2"))) size_t BlendAcrossShuffledAvx2(const Plan &p, const BYTE *src,
-                                                                BYTE *into)
-{
-    const RowWeights &w = p.across;
-    for (size_t group = 0; group < 2 * (size_t)p.shufflePairs; group += 2) {
-        const size_t i = 8 * group;
-        const __m128i first = _mm_loadu_si128((const __m128i *)(src + p.groupBase[group]));
-        const __m128i second = _mm_loadu_si128((const __m128i *)(src + p.groupBase[group + 1]));
-        const __m256i both = _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
-        const __m256i lower = _mm256_shuffle_epi8(
-            both, _mm256_loadu_si256((const __m256i *)(p.shuffle0 + 16 * group)));
-        const __m256i upper = _mm256_shuffle_epi8(
-            both, _mm256_loadu_si256((const __m256i *)(p.shuffle1 + 16 * group)));
-        const __m256i r = BlendLanesAvx2(lower, upper, _mm256_loadu_si256((const __m256i *)(w.upHi + i)),
-                                         _mm256_loadu_si256((const __m256i *)(w.upLo + i)),
-                                         _mm256_loadu_si256((const __m256i *)(w.downHi + i)),
-                                         _mm256_loadu_si256((const __m256i *)(w.downLo + i)));
-        // Each half's 8 bytes, side by side.
-        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(r, r), 0x08);
-        _mm_storeu_si128((__m128i *)(into + i), _mm256_castsi256_si128(packed));
-    }
-    return 16 * (size_t)p.shufflePairs;
-}
-#endif
 
 // Bytes of one output row's width, plus room for 4-byte stores at its end.
 size_t RowBuffer(const Geometry &g)
@@ -330,57 +152,6 @@ struct Band {
     uint64_t rowOf[2];
 };
 
-void ExpandPaletteFrom(const BYTE *indexes, const BYTE *table, ULONG count, BYTE *row, ULONG x)
-{
-    if (count == 0)
-        return;
-    for (row += 3 * (size_t)x; x + 1 < count; x++, row += 3)
-        memcpy(row, table + 4 * (size_t)indexes[x], 4);
-    memcpy(row, table + 4 * (size_t)indexes[count - 1], 3);
-}
-
-#ifdef RESAMPLER_X86
-inline uint32_t Entry(const BYTE *table, BYTE index)
-{
-    uint32_t entry;
-    memcpy(&entry, table + 4 * (size_t)index, 4);
-    return entry;
-}
-
-// Eight entries a turn, their fourth bytes dropped by one shuffle, in two
-// stores. Writes nothing past the row's 3 * count bytes.
-__attribute__((target("avx2"))) void ExpandPaletteAvx2(const BYTE *indexes, const BYTE *table,
-                                                        ULONG count, BYTE *row)
-{
-    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1,
-                                          2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    ULONG x = 0;
-    for (; x + 10 <= count; x += 8) {
-        const BYTE *i = indexes + x;
-        const __m256i entries = _mm256_setr_epi32(
-            (int)Entry(table, i[0]), (int)Entry(table, i[1]), (int)Entry(table, i[2]),
-            (int)Entry(table, i[3]), (int)Entry(table, i[4]), (int)Entry(table, i[5]),
-            (int)Entry(table, i[6]), (int)Entry(table, i[7]));
-        const __m256i packed = _mm256_shuffle_epi8(entries, pack);
-        _mm_storeu_si128((__m128i *)(row + 3 * (size_t)x), _mm256_castsi256_si128(packed));
-        _mm_storeu_si128((__m128i *)(row + 3 * (size_t)x + 12), _mm256_extracti128_si256(packed, 1));
-    }
-    ExpandPaletteFrom(indexes, table, count, row, x);
-}
-#endif
-
-void ExpandPalette(const BYTE *indexes, const BYTE *table, ULONG count, BYTE *row)
-{
-#ifdef RESAMPLER_X86
-    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    if (avx2) {
-        ExpandPaletteAvx2(indexes, table, count, row);
-        return;
-    }
-#endif
-    ExpandPaletteFrom(indexes, table, count, row, 0);
-}
-
 // Source row sy blended across to the new width: in into, or the source row
 // itself where the width stays.
 const BYTE *BlendAcross(Band &band, uint64_t sy, BYTE *into)
@@ -392,19 +163,17 @@ const BYTE *BlendAcross(Band &band, uint64_t sy, BYTE *into)
     if (g.newWidth == g.srcWidth) {
         if (g.bytesPerPixel == 3)
             return src;
-        ExpandPalette(src, p.table, g.newWidth, into);
+        p.kernels.expandPalette(src, p.table, g.newWidth, into);
         return into;
     }
     if (g.bytesPerPixel == 1) {
-        ExpandPalette(src, p.table, g.srcWidth, band.expanded);
+        p.kernels.expandPalette(src, p.table, g.srcWidth, band.expanded);
         src = band.expanded;
     }
-#ifdef RESAMPLER_X86
-    if (p.shufflePairs != 0) {
-        BlendAcrossBytes(p, src, into, BlendAcrossShuffledAvx2(p, src, into));
+    if (p.shuffled.pairs != 0) {
+        BlendAcrossBytes(p, src, into, p.kernels.blendShuffled(p.shuffled, p.across, src, into));
         return into;
     }
-#endif
     BYTE *a = band.gathered[0], *b = band.gathered[1];
     ULONG x = 0;
     for (; x < p.quickColumns; x++) {
@@ -417,7 +186,7 @@ const BYTE *BlendAcross(Band &band, uint64_t sy, BYTE *into)
     }
     const size_t n = (size_t)g.newWidth * 3;
     if (p.across.upHi != NULL) {
-        p.blendRows(a, b, into, n, p.across);
+        p.kernels.blendRows(a, b, into, n, p.across);
         return into;
     }
     for (size_t i = 0; i < n; i++)
@@ -464,7 +233,7 @@ void MakeRows(Band &band, ULONG first, ULONG end)
             const BYTE *upper = RowFor(band, sy1, sy);
             RowWeights down = {NULL, NULL, NULL, NULL, {0, 0}, {0, 0}};
             if (MakeMultipliers(fy, h2, &down.up, &down.down))
-                p.blendRows(lower, upper, dest, rowBytes, down);
+                p.kernels.blendRows(lower, upper, dest, rowBytes, down);
             else
                 BlendRowsDividing(lower, upper, dest, rowBytes, fy, h2);
         }
@@ -571,10 +340,7 @@ bool PlanAcross(Plan &plan, bool shuffles)
             break;
         groupBase[quick] = base;
     }
-    plan.groupBase = groupBase;
-    plan.shuffle0 = shuffle0;
-    plan.shuffle1 = shuffle1;
-    plan.shufflePairs = (ULONG)(quick / 2);
+    plan.shuffled = {groupBase, shuffle0, shuffle1, (ULONG)(quick / 2)};
     return true;
 }
 
@@ -593,17 +359,12 @@ int BandCount(const Geometry &g, const Runs &runs)
 
 // The same bytes as ResamplePlain; false, with nothing written, where the
 // tables cannot be had.
-bool ResampleByRows(const Geometry &g, const BYTE *srcBits, const BYTE *table, BYTE *out)
+bool ResampleByRows(const AspectKernels &kernels, const Geometry &g, const BYTE *srcBits, const BYTE *table,
+                    BYTE *out)
 {
-    static BlendRowsFunction *const blendRows = ChooseBlendRows();
-    Plan plan = {g,       srcBits, table, out, blendRows, NULL, 0, {NULL, NULL, NULL, NULL, {0, 0}, {0, 0}},
-                 NULL,    NULL,    NULL,  0};
-#ifdef RESAMPLER_X86
-    const bool shuffles = blendRows == BlendRowsAvx2;
-#else
-    const bool shuffles = false;
-#endif
-    if (g.newWidth != g.srcWidth && !PlanAcross(plan, shuffles))
+    Plan plan = {g,    srcBits, table, out, kernels, NULL, 0, {NULL, NULL, NULL, NULL, {0, 0}, {0, 0}},
+                 {NULL, NULL,   NULL,  0}};
+    if (g.newWidth != g.srcWidth && !PlanAcross(plan, kernels.blendShuffled != NULL))
         return false;
     Runs runs;
     PlanRuns(g, runs);
@@ -649,6 +410,15 @@ int ResampleAspect(PBITMAPINFO2 *outInfo, PBITMAPINFOHEADER2 outHeader, PBYTE *o
                    const BITMAPINFO2 *srcInfo, const BITMAPINFOHEADER2 *srcHeader,
                    const BYTE *srcBits, ULONG newWidth, ULONG newHeight)
 {
+    static const AspectKernels kernels = AspectKernelsFor(PmCpuFeatures());
+    return ResampleAspectWith(kernels, outInfo, outHeader, outBits, srcInfo, srcHeader, srcBits, newWidth,
+                              newHeight);
+}
+
+int ResampleAspectWith(const AspectKernels &kernels, PBITMAPINFO2 *outInfo, PBITMAPINFOHEADER2 outHeader,
+                       PBYTE *outBits, const BITMAPINFO2 *srcInfo, const BITMAPINFOHEADER2 *srcHeader,
+                       const BYTE *srcBits, ULONG newWidth, ULONG newHeight)
+{
     *outInfo = NULL;
     *outBits = NULL;
     SetOutputHeader(outHeader, newWidth, newHeight);
@@ -686,7 +456,7 @@ int ResampleAspect(PBITMAPINFO2 *outInfo, PBITMAPINFOHEADER2 outHeader, PBYTE *o
     const Geometry g = {srcWidth, srcHeight, newWidth, newHeight, srcStride, outStride, bytesPerPixel};
     if (bytesPerPixel != 3 && bytesPerPixel != 1)
         FillWhite(g, out);
-    else if (!ResampleByRows(g, srcBits, table, out))
+    else if (!ResampleByRows(kernels, g, srcBits, table, out))
         ResamplePlain(g, srcBits, table, out);
 
     *outInfo = info;

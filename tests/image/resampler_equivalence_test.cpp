@@ -1,5 +1,7 @@
 // ResampleAspect against the bilinear rule computed plainly, byte by byte with
 // 64-bit divisions, on random 24-bit and palette pictures of many shapes.
+#include "aspect_kernels.h"
+#include "pm_cpu.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +77,8 @@ struct Case {
     ULONG newWidth, newHeight;
 };
 
-void ExpectPlainBytes(const Picture &p, ULONG newWidth, ULONG newHeight)
+// Through the given kernels, or those ResampleAspect picks.
+void ExpectPlainBytes(const Picture &p, ULONG newWidth, ULONG newHeight, const AspectKernels *kernels = nullptr)
 {
     SCOPED_TRACE(testing::Message() << p.header.cx << "x" << p.header.cy << ", " << p.header.cPlanes
                                     << "x" << p.header.cBitCount << " bits -> " << newWidth << "x"
@@ -85,51 +88,69 @@ void ExpectPlainBytes(const Picture &p, ULONG newWidth, ULONG newHeight)
     BITMAPINFOHEADER2 outHeader;
     PBYTE outBits = nullptr;
     DirtyHeap({expected.size()});
-    ASSERT_EQ(ResampleAspect(&outInfo, &outHeader, &outBits, (const BITMAPINFO2 *)p.info.data(),
-                             &p.header, p.bits.data(), newWidth, newHeight),
+    const BITMAPINFO2 *info = (const BITMAPINFO2 *)p.info.data();
+    ASSERT_EQ(kernels != nullptr ? ResampleAspectWith(*kernels, &outInfo, &outHeader, &outBits, info, &p.header,
+                                                      p.bits.data(), newWidth, newHeight)
+                                 : ResampleAspect(&outInfo, &outHeader, &outBits, info, &p.header, p.bits.data(),
+                                                  newWidth, newHeight),
               1);
     EXPECT_EQ(memcmp(outBits, expected.data(), expected.size()), 0);
     PmFreeBlock(outBits);
     free(outInfo);
 }
 
-void ExpectPlainBytes(const Case &c, std::mt19937 &random)
+void ExpectPlainBytes(const Case &c, std::mt19937 &random, const AspectKernels *kernels = nullptr)
 {
     ExpectPlainBytes(RandomPicture(c.width, c.height, c.planes, c.bitCount, random), c.newWidth,
-                     c.newHeight);
+                     c.newHeight, kernels);
 }
+
+const Case kCases[] = {
+    // Small and odd shapes, 1-pixel sources, both ways in both directions.
+    {1, 1, 1, 24, 1, 3},        {1, 1, 1, 8, 5, 1},         {3, 2, 1, 24, 4, 2},
+    {3, 2, 1, 24, 3, 7},        {7, 5, 1, 8, 7, 9},         {7, 5, 1, 8, 13, 5},
+    {33, 17, 1, 24, 33, 45},    {33, 17, 1, 24, 101, 17},   {64, 48, 1, 8, 64, 64},
+    {64, 48, 1, 8, 85, 48},     {50, 31, 1, 24, 17, 9},     {9, 40, 1, 8, 23, 97},
+    {257, 3, 1, 24, 257, 11},   {2, 255, 1, 8, 3, 255},     {123, 77, 1, 24, 245, 154},
+    {1, 9, 1, 24, 1, 4},        {40, 1, 1, 8, 13, 1},       {99, 70, 1, 8, 99, 31},
+    {101, 67, 1, 24, 37, 67},   {3, 1, 3, 8, 7, 2},
+    // Palette rows made straight into their place, up to the block's last byte.
+    {8, 3, 1, 8, 8, 3},         {9, 2, 1, 8, 9, 2},         {21, 4, 1, 8, 21, 4},
+    // Other depths come out white.
+    {5, 4, 1, 1, 9, 4},         {5, 4, 1, 4, 5, 7},         {5, 4, 1, 16, 6, 4},
+    {5, 4, 1, 32, 5, 6},        {5, 4, 2, 8, 8, 4},
+    // Huge factors, and weights whose fractions have denominators above
+    // what 16-bit products keep exact.
+    {1, 1, 1, 24, 100003, 1},   {2, 1, 1, 8, 70001, 1},     {3, 2, 1, 24, 3, 70001},
+    {70001, 1, 1, 24, 5, 2},    {100000, 2, 1, 8, 99991, 1}, {1, 70001, 1, 8, 2, 9},
+    // Narrowing: rows shuffled whole (by three quarters), up to a group
+    // whose source bytes pass the 16 one shuffle takes, and with groups
+    // that need the 17th of them.
+    {400, 30, 1, 24, 300, 30},  {400, 30, 1, 8, 300, 30},   {401, 7, 1, 24, 299, 7},
+    {400, 5, 1, 24, 252, 5},
+    // Several bands of rows.
+    {700, 500, 1, 24, 700, 2100}, {1000, 900, 1, 8, 1333, 900}, {640, 900, 1, 8, 1707, 1201},
+};
 
 TEST(ResamplerEquivalence, EveryByteFollowsThePlainRule)
 {
-    const Case cases[] = {
-        // Small and odd shapes, 1-pixel sources, both ways in both directions.
-        {1, 1, 1, 24, 1, 3},        {1, 1, 1, 8, 5, 1},         {3, 2, 1, 24, 4, 2},
-        {3, 2, 1, 24, 3, 7},        {7, 5, 1, 8, 7, 9},         {7, 5, 1, 8, 13, 5},
-        {33, 17, 1, 24, 33, 45},    {33, 17, 1, 24, 101, 17},   {64, 48, 1, 8, 64, 64},
-        {64, 48, 1, 8, 85, 48},     {50, 31, 1, 24, 17, 9},     {9, 40, 1, 8, 23, 97},
-        {257, 3, 1, 24, 257, 11},   {2, 255, 1, 8, 3, 255},     {123, 77, 1, 24, 245, 154},
-        {1, 9, 1, 24, 1, 4},        {40, 1, 1, 8, 13, 1},       {99, 70, 1, 8, 99, 31},
-        {101, 67, 1, 24, 37, 67},   {3, 1, 3, 8, 7, 2},
-        // Palette rows made straight into their place, up to the block's last byte.
-        {8, 3, 1, 8, 8, 3},         {9, 2, 1, 8, 9, 2},         {21, 4, 1, 8, 21, 4},
-        // Other depths come out white.
-        {5, 4, 1, 1, 9, 4},         {5, 4, 1, 4, 5, 7},         {5, 4, 1, 16, 6, 4},
-        {5, 4, 1, 32, 5, 6},        {5, 4, 2, 8, 8, 4},
-        // Huge factors, and weights whose fractions have denominators above
-        // what 16-bit products keep exact.
-        {1, 1, 1, 24, 100003, 1},   {2, 1, 1, 8, 70001, 1},     {3, 2, 1, 24, 3, 70001},
-        {70001, 1, 1, 24, 5, 2},    {100000, 2, 1, 8, 99991, 1}, {1, 70001, 1, 8, 2, 9},
-        // Narrowing: rows shuffled whole (by three quarters), up to a group
-        // whose source bytes pass the 16 one shuffle takes, and with groups
-        // that need the 17th of them.
-        {400, 30, 1, 24, 300, 30},  {400, 30, 1, 8, 300, 30},   {401, 7, 1, 24, 299, 7},
-        {400, 5, 1, 24, 252, 5},
-        // Several bands of rows.
-        {700, 500, 1, 24, 700, 2100}, {1000, 900, 1, 8, 1333, 900}, {640, 900, 1, 8, 1707, 1201},
-    };
     std::mt19937 random(11);
-    for (const Case &c : cases)
+    for (const Case &c : kCases)
         ExpectPlainBytes(c, random);
+}
+
+// Each set of kernels the processor runs, not only the one ResampleAspect picks.
+TEST(ResamplerEquivalence, EveryKernelSetFollowsThePlainRule)
+{
+    for (size_t k = 0; k < kAspectKernelChoiceCount; k++) {
+        const AspectKernelChoice &choice = kAspectKernelChoices[k];
+        if ((PmCpuFeatures() & choice.needs) != choice.needs)
+            continue;
+        SCOPED_TRACE(choice.name);
+        std::mt19937 random(13);
+        for (const Case &c : kCases)
+            ExpectPlainBytes(c, random, &choice.kernels);
+    }
 }
 
 TEST(ResamplerEquivalence, RandomShapesFollowThePlainRule)
