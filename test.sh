@@ -4,8 +4,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . tests/ensure_packages.sh
+ensure_architecture arm64
 ensure_packages "${build_packages[@]}" libgtest-dev libjpeg-turbo-progs \
-    desktop-file-utils libglib2.0-bin man-db groff-base valgrind "${virtual_screen_packages[@]}" "${desktop_packages[@]}"
+    desktop-file-utils libglib2.0-bin man-db groff-base valgrind "${virtual_screen_packages[@]}" "${desktop_packages[@]}" \
+    "${arm64_packages[@]}"
 
 jobs=$(nproc)
 # The test trees map picture blocks as the program does, each followed by a
@@ -43,3 +45,15 @@ cmake -S . -B build/sanitize-thread -DCMAKE_BUILD_TYPE=Debug -DPELMARK_WERROR=ON
     -DCMAKE_C_FLAGS="$thread" -DCMAKE_CXX_FLAGS="$thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
 cmake --build build/sanitize-thread -j"$jobs" --target "${threaded[@]}"
 ctest --test-dir build/sanitize-thread --output-on-failure -j"$jobs" -L "^($(IFS='|'; echo "${threaded[*]}"))\$"
+
+# The test programs that need no X server, cross-built for 64-bit ARM and run
+# under qemu-user: the plain kernels, and the unsigned char of another
+# architecture. -O1 keeps the build and the emulated runs short. qemu-user
+# does not apply an address-space limit the program sets, so the two tests
+# whose outcome rests on one are left out there.
+arm64=(pm_tests image_tests app_tests)
+cmake -S . -B build/arm64 -DCMAKE_TOOLCHAIN_FILE=tools/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_FLAGS_DEBUG=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DPELMARK_WERROR=ON $blocks >/dev/null
+cmake --build build/arm64 -j"$jobs" --target "${arm64[@]}"
+ctest --test-dir build/arm64 --output-on-failure -j"$jobs" -L "^($(IFS='|'; echo "${arm64[*]}"))\$" \
+    -E '^(TextSetupTest\.UnderAnAddressSpaceLimitAPictureBlockWaitsForTheFonts|Readers/HugeClaim\.IsRefusedWithoutAllocatingIt/ProgressiveCmyk12000)( |$)'

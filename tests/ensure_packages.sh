@@ -14,6 +14,16 @@ ensure_packages() {
     apt_get "${sudo[@]}" -- install -y -qq --no-install-recommends "${missing[@]}" || return
 }
 
+# Lets apt install the packages of another architecture (NAME:ARCH): adds it
+# where dpkg lacks it, for the apt-get update that ensure_packages runs before
+# installing what is missing.
+ensure_architecture() {
+    dpkg --print-foreign-architectures | grep -qx "$1" && return 0
+    local sudo=()
+    [ "$(id -u)" = 0 ] || sudo=(sudo)
+    "${sudo[@]}" dpkg --add-architecture "$1"
+}
+
 # apt-get with the arguments after "--" (those before it run it: sudo), waiting
 # while another package manager holds its locks, as the machine's own updates
 # may, for five minutes at most.
@@ -52,3 +62,11 @@ virtual_screen_packages=(xvfb openbox libxtst-dev)
 # What the X11 tests' other desktops need: a panel, another window manager, and
 # Xorg with dummy screens for several monitors.
 desktop_packages=(tint2 icewm i3-wm bspwm awesome weston xwayland xserver-xorg-core xserver-xorg-video-dummy)
+
+# What cross-building the tests for 64-bit ARM and running them under qemu-user
+# needs (./test.sh's arm64 stage, with tools/aarch64-linux-gnu.cmake): the cross
+# compiler, the emulator, and the C library and -dev packages of arm64 for what
+# the test programs link.
+arm64_packages=(g++-aarch64-linux-gnu qemu-user libc6:arm64 libgtest-dev:arm64 libjpeg62-turbo-dev:arm64
+    libcairo2-dev:arm64 libpango1.0-dev:arm64 libx11-dev:arm64 libxext-dev:arm64 libxrandr-dev:arm64
+    libxinerama-dev:arm64)
