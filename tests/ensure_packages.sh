@@ -4,7 +4,7 @@
 ensure_packages() {
     local missing=() p
     for p in "$@"; do
-        [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ] || missing+=("$p")
+        package_installed "$p" || missing+=("$p")
     done
     ((${#missing[@]})) || return 0
     local sudo=()
@@ -12,6 +12,14 @@ ensure_packages() {
     echo "Installing: ${missing[*]}"
     apt_get "${sudo[@]}" -- update -qq || return
     apt_get "${sudo[@]}" -- install -y -qq --no-install-recommends "${missing[@]}" || return
+}
+
+# Whether a package is installed: NAME:ARCH for that architecture, NAME alone
+# for the machine's own or for all, where dpkg may also hold it for others.
+package_installed() {
+    local name=${1%%:*} arch=${1#*:}
+    [ "$arch" != "$1" ] || arch=$(dpkg --print-architecture)
+    dpkg-query -W -f='${Architecture} ${Status}\n' "$name" 2>/dev/null | grep -qE "^($arch|all) install ok installed\$"
 }
 
 # Lets apt install the packages of another architecture (NAME:ARCH): adds it
