@@ -4,10 +4,16 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . tests/ensure_packages.sh
-ensure_architecture arm64
+# Where the machine is not 64-bit ARM itself, the last stage runs the tests as
+# built for it.
+cross=()
+if [ "$(dpkg --print-architecture)" != arm64 ]; then
+    ensure_architecture arm64
+    cross=("${arm64_packages[@]}")
+fi
 ensure_packages "${build_packages[@]}" libgtest-dev libjpeg-turbo-progs \
     desktop-file-utils libglib2.0-bin man-db groff-base valgrind "${virtual_screen_packages[@]}" "${desktop_packages[@]}" \
-    "${arm64_packages[@]}"
+    "${cross[@]}"
 
 jobs=$(nproc)
 # The test trees map picture blocks as the program does, each followed by a
@@ -51,9 +57,11 @@ ctest --test-dir build/sanitize-thread --output-on-failure -j"$jobs" -L "^($(IFS
 # architecture. -O1 keeps the build and the emulated runs short. qemu-user
 # does not apply an address-space limit the program sets, so the two tests
 # whose outcome rests on one are left out there.
-arm64=(pm_tests image_tests app_tests)
-cmake -S . -B build/arm64 -DCMAKE_TOOLCHAIN_FILE=tools/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_FLAGS_DEBUG=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DPELMARK_WERROR=ON $blocks >/dev/null
-cmake --build build/arm64 -j"$jobs" --target "${arm64[@]}"
-ctest --test-dir build/arm64 --output-on-failure -j"$jobs" -L "^($(IFS='|'; echo "${arm64[*]}"))\$" \
-    -E '^(TextSetupTest\.UnderAnAddressSpaceLimitAPictureBlockWaitsForTheFonts|Readers/HugeClaim\.IsRefusedWithoutAllocatingIt/ProgressiveCmyk12000)( |$)'
+if ((${#cross[@]})); then
+    arm64=(pm_tests image_tests app_tests)
+    cmake -S . -B build/arm64 -DCMAKE_TOOLCHAIN_FILE=tools/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_C_FLAGS_DEBUG=-O1 -DCMAKE_CXX_FLAGS_DEBUG=-O1 -DPELMARK_WERROR=ON $blocks >/dev/null
+    cmake --build build/arm64 -j"$jobs" --target "${arm64[@]}"
+    ctest --test-dir build/arm64 --output-on-failure -j"$jobs" -L "^($(IFS='|'; echo "${arm64[*]}"))\$" \
+        -E '^(TextSetupTest\.UnderAnAddressSpaceLimitAPictureBlockWaitsForTheFonts|Readers/HugeClaim\.IsRefusedWithoutAllocatingIt/ProgressiveCmyk12000)( |$)'
+fi
