@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace x11test;
@@ -399,6 +400,69 @@ TEST_P(X11Viewer, AboutBoxFromTheSystemMenuClosesWithEnter)
     TypeKey(dpy_, XK_Escape);
     TypeKey(dpy_, XK_Return);
     EXPECT_EQ(viewer.WaitForExit(), 0);
+}
+
+// The System V shared memory segments that the process made and that are
+// still attached somewhere (each is marked for removal when made), as id and
+// size.
+std::vector<std::pair<long, long>> SegmentsMadeBy(pid_t pid)
+{
+    std::vector<std::pair<long, long>> segments;
+    std::FILE *list = std::fopen("/proc/sysvipc/shm", "r");
+    if (!list)
+        return segments;
+    char line[512];
+    if (std::fgets(line, sizeof line, list))   // the heading
+        while (std::fgets(line, sizeof line, list)) {
+            long key = 0, id = 0, size = 0, creator = 0;
+            unsigned perms = 0;
+            if (std::sscanf(line, "%ld %ld %o %ld %ld", &key, &id, &perms, &size, &creator) == 5 && creator == pid)
+                segments.emplace_back(id, size);
+        }
+    std::fclose(list);
+    return segments;
+}
+
+// A window's shared image is let go on both sides once it closes, while the
+// viewer runs on, and every one that is left goes at the viewer's end.
+TEST_P(X11Viewer, SharedImagesGoWithTheirWindows)
+{
+    Viewer viewer(*screen_, {Fixture("first.bmp", MakePicture(200, 120, 4))});
+    Window frame = WaitForFrame(viewer);
+    ASSERT_NE(frame, None);
+    if (SegmentsMadeBy(viewer.Pid()).empty())
+        GTEST_SKIP() << "the screen is not drawn on through shared memory";
+    Window menu = OpenSystemMenu(viewer, frame);
+    ASSERT_NE(menu, None);
+    Box m = RootBox(dpy_, menu);
+    Click(dpy_, m.x + m.width / 2, m.y + m.height - 10);   // "About This"
+    Window about = WaitForWindowOf(dpy_, viewer.Pid(), [&](Window w) {
+        std::vector<long> type = LongProperty(dpy_, w, "_NET_WM_WINDOW_TYPE");
+        return !type.empty() && Atom(type[0]) == AtomNamed(dpy_, "_NET_WM_WINDOW_TYPE_DIALOG");
+    });
+    ASSERT_NE(about, None);
+    const Box a = RootBox(dpy_, about);
+    long aboutSegment = -1;
+    ASSERT_TRUE(WaitFor([&] {
+        for (const auto &[id, size] : SegmentsMadeBy(viewer.Pid()))
+            if (size == long(a.width) * a.height * 4)
+                aboutSegment = id;
+        return aboutSegment >= 0;
+    })) << "no segment of the About box's " << a.width << "x" << a.height;
+    TypeKey(dpy_, XK_Return);
+    auto made = [&](long wanted) {
+        for (const auto &segment : SegmentsMadeBy(viewer.Pid()))
+            if (segment.first == wanted)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(WaitFor([&] { return !made(aboutSegment); })) << "the closed About box's segment is still attached";
+    EXPECT_TRUE(viewer.Running());
+    EXPECT_TRUE(WaitFor([&] { return HasKeyboard(dpy_, frame); }));
+    TypeKey(dpy_, XK_Return);
+    EXPECT_EQ(viewer.WaitForExit(), 0);
+    EXPECT_TRUE(WaitFor([&] { return SegmentsMadeBy(viewer.Pid()).empty(); }))
+        << SegmentsMadeBy(viewer.Pid()).size() << " segments outlived the viewer";
 }
 
 TEST_P(X11Viewer, SystemMenuOpensFromTheIconAndFromShiftEsc)

@@ -132,6 +132,8 @@ void Close(X11Driver &d)
     d.windows.clear();
     if (d.gc)
         XFreeGC(d.dpy, d.gc);
+    // The segments still due a detach go with the connection, after the
+    // round trip that closing it waits for.
     XCloseDisplay(d.dpy);
     d = X11Driver();
 }

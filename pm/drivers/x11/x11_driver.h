@@ -92,6 +92,9 @@ struct X11Driver {
     bool keyboardMapRead = false;   // Xkb's map is fetched at its first use: once idle, not at a key
     Time lastTime = CurrentTime;
     std::unique_ptr<XdndTarget> dnd;
+    // Shared images this side has let go of, whose detach the server has not
+    // been sent yet: it goes at the next wait for input, or with the connection.
+    std::vector<XShmSegmentInfo> detachDue;
 };
 
 inline bool Usable(const X11Driver &d) { return d.dpy && !d.ioErrorSeen; }

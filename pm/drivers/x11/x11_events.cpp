@@ -5,6 +5,7 @@
 
 #include "x11_desktop.h"
 #include "x11_keyboard.h"
+#include "x11_present.h"
 #include "x11_window_manager.h"
 #include "x11_windows.h"
 
@@ -229,6 +230,7 @@ bool WaitInput(X11Driver &d, bool block)
         ForgetDesktopChoice(d);
     if (!Usable(d))
         return false;
+    SendDueDetaches(d);
     if (block)
         for (XWin *w : d.windows) {
             if (!w->iconPixels.empty())

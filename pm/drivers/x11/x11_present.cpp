@@ -20,6 +20,8 @@ XImage *ShmImageFor(X11Driver &d, XWin *w, LONG width, LONG height)
     if (w->shmImage && w->shmImage->width == width && w->shmImage->height == height)
         return w->shmImage;
     FreeShmImage(d, w);
+    // The old segment's pages go before the new one's are taken.
+    SendDueDetaches(d);
     XImage *image = XShmCreateImage(d.dpy, d.visual, unsigned(d.depth), ZPixmap, nullptr, &w->shm,
                                     unsigned(width), unsigned(height));
     if (!image)
@@ -154,14 +156,24 @@ void FreeShmImage(X11Driver &d, XWin *w)
         return;
     // On a connection that has gone only the memory on this side is left. The
     // segment was marked for removal when made: it goes with the server's own
-    // detach, which need not be waited for.
+    // detach. That has the server free the pages, so it is not sent at once,
+    // where it would hold up the repaint of what a closed window uncovered, and
+    // not at all at the end, where closing the connection detaches it.
     if (Usable(d))
-        XShmDetach(d.dpy, &w->shm);
+        d.detachDue.push_back(w->shm);
     XDestroyImage(w->shmImage);
     shmdt(w->shm.shmaddr);
     w->shmImage = nullptr;
     w->shmRead = false;
     w->shm = XShmSegmentInfo{};
+}
+
+void SendDueDetaches(X11Driver &d)
+{
+    if (Usable(d))
+        for (XShmSegmentInfo &segment : d.detachDue)
+            XShmDetach(d.dpy, &segment);
+    d.detachDue.clear();
 }
 
 void Present(X11Driver &d, XWin *w, const uint32_t *pixels, LONG width, LONG height, int stride, const RECTL *rect)
