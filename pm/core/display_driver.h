@@ -102,6 +102,11 @@ void PmInputPointer(PmPointerAction action, int button, LONG x, LONG y, USHORT m
 void PmInputExpose(HWND topLevel, const RECTL *rect);
 void PmInputCloseRequest(HWND topLevel);
 void PmInputMoved(HWND topLevel, LONG x, LONG y);
+// The desktop has shrunk under the frames sized to it, as when the window
+// system tells of what it adds around a frame only once the frame is shown.
+// A frame wider or taller than the desktop is made as wide or tall as the
+// desktop and put at its left or bottom edge; it keeps its other side.
+void PmInputDesktopShrunk();
 void PmInputActivate(HWND topLevel);
 // The window system has given the keyboard to another program's window.
 void PmInputDeactivate(HWND topLevel);

@@ -3,6 +3,8 @@
 #include "pm.h"
 #include "window.h"
 
+#include <vector>
+
 namespace {
 
 ULONG KeyIdentity(const PmKeyEvent &key)
@@ -172,6 +174,26 @@ void PmInputMoved(HWND topLevel, LONG x, LONG y)
     w->x = x;
     w->y = y;
     WinSendMsg(topLevel, WM_MOVE, 0, 0);
+}
+
+void PmInputDesktopShrunk()
+{
+    if (!Layer().hab)
+        return;
+    QueryScreenSize();
+    const LayerState &layer = Layer();
+    std::vector<HWND> larger;
+    for (const Window *w : DesktopWindow()->children)
+        if (w->top && w->top->info.kind == PmWindowFrame && w->IsVisible() &&
+            (w->cx > layer.screenCx || w->cy > layer.screenCy))
+            larger.push_back(w->handle);
+    // Each call may run window procedures, which may destroy windows.
+    for (HWND hwnd : larger)
+        if (const Window *w = FindWindow(hwnd)) {
+            const bool wide = w->cx > layer.screenCx, tall = w->cy > layer.screenCy;
+            WinSetWindowPos(hwnd, NULLHANDLE, wide ? 0 : w->x, tall ? 0 : w->y, wide ? layer.screenCx : w->cx,
+                            tall ? layer.screenCy : w->cy, SWP_MOVE | SWP_SIZE);
+        }
 }
 
 void PmInputActivate(HWND topLevel)

@@ -129,8 +129,8 @@ const std::vector<Desktop> &Desktops()
         {"EightBitOpenbox", Server::Xvfb, 8, {{0, 0, 1024, 768}}, "openbox", 0},
         {"SixteenBit", Server::Xvfb, 16, {{0, 0, 1024, 768}}, nullptr, 0},
         {"I3WithBar", Server::Xvfb, 24, {{0, 0, 1024, 768}}, "i3", 20},
-        {"BspwmBorder", Server::Xvfb, 24, {{0, 0, 1024, 768}}, "bspwm", 0, false, -1, true},
-        {"AwesomeTitleBar", Server::Xvfb, 24, {{0, 0, 1024, 768}}, "awesome", 0, false, -1, true},
+        {"BspwmBorder", Server::Xvfb, 24, {{0, 0, 1024, 768}}, "bspwm", 0},
+        {"AwesomeTitleBar", Server::Xvfb, 24, {{0, 0, 1024, 768}}, "awesome", 0},
     };
     return desktops;
 }
@@ -478,6 +478,28 @@ Box VirtualScreen::WorkArea() const
     }
     if (index == 0 && desktop_.panelHeight)
         bottom = std::min(bottom, m.y + m.height - desktop_.panelHeight);
+    // Docks' struts, for a bar the window manager publishes no work area for
+    // (awesome's): left, right, top, bottom, then each one's first and last
+    // row or column.
+    const int screenWidth = DisplayWidth(display_, DefaultScreen(display_)),
+              screenHeight = DisplayHeight(display_, DefaultScreen(display_));
+    SearchTree(display_, DefaultRootWindow(display_), [&](Window w) {
+        const std::vector<long> s = LongProperty(display_, w, "_NET_WM_STRUT_PARTIAL");
+        if (s.size() < 12 || !Viewable(display_, w))
+            return false;
+        const auto along = [](long first, long last, int start, int length) {
+            return first < start + length && last >= start;
+        };
+        if (s[0] > 0 && along(s[4], s[5], m.y, m.height))
+            left = std::max(left, int(s[0]));
+        if (s[1] > 0 && along(s[6], s[7], m.y, m.height))
+            right = std::min(right, screenWidth - int(s[1]));
+        if (s[2] > 0 && along(s[8], s[9], m.x, m.width))
+            top = std::max(top, int(s[2]));
+        if (s[3] > 0 && along(s[10], s[11], m.x, m.width))
+            bottom = std::min(bottom, screenHeight - int(s[3]));
+        return false;
+    });
     return Box{left, top, right - left, bottom - top};
 }
 

@@ -27,7 +27,14 @@ bool WaitFor(const std::function<bool()> &condition, double seconds = kTimeout);
 
 struct Box {
     int x = 0, y = 0, width = 0, height = 0;   // X root coordinates, y down
+
+    bool operator==(const Box &o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
 };
+
+inline std::ostream &operator<<(std::ostream &out, const Box &b)
+{
+    return out << b.x << "," << b.y << " " << b.width << "x" << b.height;
+}
 
 // One desktop the X11 tests run on: the X server, its monitors and depth, and
 // what runs there before the viewer does.
@@ -55,9 +62,6 @@ struct Desktop {
     int panelHeight;
     bool takesShiftEsc = false;     // the window manager keeps Shift+Esc for a menu of its own
     int visualClass = -1;           // Xvfb: the screen's visual class (StaticGray...), or -1 for its own
-    // The window manager tells of the border or frame it adds only as it maps a
-    // window, after the viewer has sized the frame for its first picture.
-    bool decorationsAsMapped = false;
 };
 
 inline void PrintTo(const Desktop &desktop, std::ostream *out) { *out << desktop.name; }

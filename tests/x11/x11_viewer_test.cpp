@@ -338,17 +338,15 @@ TEST(X11Weston, TheFrameIsMappedOnceAtTheSizeAndPlaceOfItsFirstPaint)
 // the pointer, and the client shows the picture's lower-left part.
 TEST_P(X11Viewer, APictureLargerThanTheScreenStopsAtTheUsableAreasEdges)
 {
-    if (GetParam().decorationsAsMapped)
-        GTEST_SKIP() << "what the window manager adds is told of once the first picture's frame is sized";
     const Picture picture = MakePicture(1400, 1100, 13);
     Viewer viewer(*screen_, {Fixture("large.bmp", picture)});
     Window frame = WaitForFrame(viewer);
     ASSERT_NE(frame, None);
-    const Box b = OuterBox(frame), area = screen_->WorkArea();
-    EXPECT_EQ(b.x, area.x);
-    EXPECT_EQ(b.y, area.y);
-    EXPECT_EQ(b.width, area.width);
-    EXPECT_EQ(b.height, area.height);
+    // Some window managers tell of what they add around the frame only once
+    // it is shown: the frame then shrinks to fit.
+    const Box area = screen_->WorkArea();
+    EXPECT_TRUE(WaitFor([&] { return OuterBox(frame) == area; }))
+        << "the frame with what the window manager adds at " << OuterBox(frame) << ", the usable area " << area;
     const Box client = ClientBox(frame);
     EXPECT_TRUE(WaitFor([&] { return Shows(frame, picture, 0, picture.height - client.height); }))
         << Shows(frame, picture, 0, picture.height - client.height).message();

@@ -165,6 +165,7 @@ void NoteExtents(X11Driver &d, XWin *w)
     const PmRootBox inside = InsideExtents(d, d.usable);
     if (SameBox(inside, d.desktop))
         return;
+    const bool shrunk = inside.cx < d.desktop.cx || inside.cy < d.desktop.cy;
     d.desktop = inside;
     for (XWin *v : d.windows) {
         if (v->placedByLayer && v->info.kind != PmWindowPopup)
@@ -172,6 +173,8 @@ void NoteExtents(X11Driver &d, XWin *w)
         else
             MovedTo(d, v, v->rootX, v->rootY);
     }
+    if (shrunk)
+        PmInputDesktopShrunk();
 }
 
 }  // namespace x11
