@@ -12,11 +12,14 @@
 #include <cstdlib>
 #include <string>
 
-// An anonymous memory file, reached through /proc/self/fd.
+// An anonymous memory file, reached through /proc/self/fd. The new bytes are
+// written over the old ones and the file is cut only when it shrinks, so that
+// its pages are kept from one input to the next.
 inline const char *MemoryFileWith(const uint8_t *data, size_t size)
 {
     static int fd = -1;
     static std::string path;
+    static size_t held = 0;
     if (fd < 0) {
         fd = memfd_create("pelmark-fuzz", 0);
         if (fd < 0) {
@@ -25,10 +28,12 @@ inline const char *MemoryFileWith(const uint8_t *data, size_t size)
         }
         path = "/proc/self/fd/" + std::to_string(fd);
     }
-    if (ftruncate(fd, 0) != 0 || (size != 0 && pwrite(fd, data, size, 0) != (ssize_t)size)) {
+    if ((size != 0 && pwrite(fd, data, size, 0) != (ssize_t)size)
+        || (size < held && ftruncate(fd, (off_t)size) != 0)) {
         perror("memory file");
         abort();
     }
+    held = size;
     return path.c_str();
 }
 

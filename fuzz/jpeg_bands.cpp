@@ -25,7 +25,8 @@ struct Decoded {
 };
 
 // Reads the file with what the reader writes to the standard error stream
-// caught in a memory file.
+// caught in a memory file. The file is written from its start each time and
+// read up to where the writing ended; what lies beyond is an earlier input's.
 void Decode(const char *path, int bands, Decoded &d)
 {
     static int messages = -1;
@@ -43,7 +44,7 @@ void Decode(const char *path, int bands, Decoded &d)
     fflush(stderr);
     // The fuzzer may have closed the stream's descriptor; it is left as found.
     const int saved = dup(2);
-    if (ftruncate(messages, 0) != 0 || lseek(messages, 0, SEEK_SET) != 0 || dup2(messages, 2) < 0)
+    if (lseek(messages, 0, SEEK_SET) != 0 || dup2(messages, 2) < 0)
         abort();
     d.result = ReadJpegFileInBands(&d.attrs, path, &d.bits, &d.header, &d.info, bands, &d.bandsUsed);
     fflush(stderr);
@@ -53,7 +54,7 @@ void Decode(const char *path, int bands, Decoded &d)
     } else {
         close(2);
     }
-    const off_t size = lseek(messages, 0, SEEK_END);
+    const off_t size = lseek(messages, 0, SEEK_CUR);
     d.messages.resize(size > 0 ? (size_t)size : 0);
     if (size > 0 && pread(messages, &d.messages[0], (size_t)size, 0) != size)
         abort();
