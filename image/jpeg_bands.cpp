@@ -200,10 +200,9 @@ void SetReads(const BandPicture *picture, BandJob *job, off_t resumeAt)
 
 // Lays the bands out over the iMCU rows and finds where each one's data
 // starts. False when the restart markers are not what the header promises.
-bool PlanBands(const JpegScanLayout &layout, BandPicture *picture, BandJob *const *jobs, int count)
+bool PlanBands(const JpegScanLayout &layout, uint64_t fileBytes, BandPicture *picture, BandJob *const *jobs,
+               int count)
 {
-    struct stat file;
-    const uint64_t fileBytes = fstat(picture->fd, &file) == 0 ? (uint64_t)file.st_size : 0;
     JpegBandLines lines[kMostJpegBands];
     PlanJpegBands(layout, fileBytes, count, lines);
     picture->heightAt = kNoOffset;
@@ -231,15 +230,16 @@ bool PlanBands(const JpegScanLayout &layout, BandPicture *picture, BandJob *cons
     return true;
 }
 
-// A job for each band, with its buffers; false when memory runs out.
-bool MakeJobs(BandJobs *jobs, int count, size_t stripBytes)
+// A job for each band, with its buffers; false when memory runs out. A band
+// reads no more at a time than the file holds.
+bool MakeJobs(BandJobs *jobs, int count, uint64_t fileBytes, size_t stripBytes)
 {
     for (int b = 0; b < count; b++) {
         BandJob *job = new (std::nothrow) BandJob;
         jobs->job[b] = job;
         if (job == NULL)
             return false;
-        job->source.buffer = NewJpegReadBuffer(&job->source.bufferSize);
+        job->source.buffer = NewJpegReadBuffer(fileBytes, &job->source.bufferSize);
         job->strip = stripBytes == 0 ? NULL : (BYTE *)malloc(stripBytes);
         if (job->source.buffer == NULL || (stripBytes != 0 && job->strip == NULL))
             return false;
@@ -288,8 +288,11 @@ int DecodeJpegBands(const struct jpeg_decompress_struct *cinfo, int fd, off_t da
     picture.colorSpace = cinfo->out_color_space;
     picture.fileComponents = cinfo->num_components;
     picture.target = target;
+    struct stat file;
+    const uint64_t fileBytes = fstat(fd, &file) == 0 ? (uint64_t)file.st_size : 0;
     BandJobs jobs;
-    if (!MakeJobs(&jobs, count, TurnedStripBytes(target)) || !PlanBands(layout, &picture, jobs.job, count))
+    if (!MakeJobs(&jobs, count, fileBytes, TurnedStripBytes(target))
+        || !PlanBands(layout, fileBytes, &picture, jobs.job, count))
         return 0;
     RunBands(&picture, jobs.job, count);
     for (int b = 0; b < count; b++)

@@ -83,13 +83,15 @@ off_t WalkToFrameHeight(FileCursor *cursor, off_t dataStart)
 
 } // namespace
 
-BYTE *NewJpegReadBuffer(size_t *size)
+BYTE *NewJpegReadBuffer(uint64_t most, size_t *size)
 {
-    BYTE *buffer = (BYTE *)malloc(kReadBufferSize);
-    *size = kReadBufferSize;
-    if (buffer == NULL) {
-        buffer = (BYTE *)malloc(kSmallReadBufferSize);
+    // Room at least for the end marker a source makes up where the file ends.
+    const uint64_t needed = most < 2 ? 2 : most;
+    *size = needed < kReadBufferSize ? (size_t)needed : kReadBufferSize;
+    BYTE *buffer = (BYTE *)malloc(*size);
+    if (buffer == NULL && *size > kSmallReadBufferSize) {
         *size = kSmallReadBufferSize;
+        buffer = (BYTE *)malloc(*size);
     }
     return buffer;
 }
@@ -111,7 +113,7 @@ bool FindRestarts(int fd, off_t dataStart, uint64_t expected, const uint64_t *wa
                   off_t *resumeAt, off_t *dataEnd)
 {
     size_t size;
-    BYTE *buffer = NewJpegReadBuffer(&size);
+    BYTE *buffer = NewJpegReadBuffer(UINT64_MAX, &size);
     if (buffer == NULL)
         return false;
     uint64_t found = 0;

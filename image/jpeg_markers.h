@@ -15,8 +15,9 @@
 const off_t kNoOffset = -1;
 
 // A buffer for reading a file's entropy-coded data in large pieces, of the
-// size given back in *size; null when no such buffer can be had.
-BYTE *NewJpegReadBuffer(size_t *size);
+// size given back in *size, and no larger than a read of most bytes needs;
+// null when no such buffer can be had.
+BYTE *NewJpegReadBuffer(uint64_t most, size_t *size);
 
 // Walks entropy-coded bytes from p to end: calls onMarker(code, after) for
 // each marker, after pointing just past its code, leaving out stuffed zeros

@@ -147,4 +147,31 @@ TEST(JpegMarkers, ARestartMarkerMayStraddleTwoReads)
     EXPECT_EQ(resumeAt, (off_t)pieceEnd + 1);
 }
 
+// A read buffer is as large as the file's data needs, so that a small file
+// costs little, and never larger than a large file's pieces, which stay the
+// same for any file larger than they are.
+TEST(JpegMarkers, AReadBufferHoldsOneReadOfTheDataUpToTheLargePiece)
+{
+    const size_t large = (size_t)256 << 10;
+    const struct {
+        uint64_t most;
+        size_t size;
+    } cases[] = {
+        {0, 2}, // room for a made-up end marker
+        {1, 2},
+        {3000, 3000},
+        {large, large},
+        {large + 1, large},
+        {(uint64_t)1 << 40, large},
+    };
+    for (const auto &c : cases) {
+        size_t size = 0;
+        BYTE *buffer = NewJpegReadBuffer(c.most, &size);
+        ASSERT_NE(buffer, nullptr) << c.most;
+        EXPECT_EQ(size, c.size) << c.most;
+        memset(buffer, 0, size);
+        free(buffer);
+    }
+}
+
 } // namespace
