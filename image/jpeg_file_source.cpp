@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <jerror.h>
+
 namespace {
 
 // Skips a marker's data by seeking past what is left of it instead of the
@@ -40,6 +42,38 @@ int NextByte(j_decompress_ptr cinfo)
     return *source->next_input_byte++;
 }
 
+// Refills the empty source; true where the file has ended and the source
+// has made up an end marker, with its warning, as it will at every refill
+// from then on.
+bool RefillFindsEnd(j_decompress_ptr cinfo)
+{
+    const long warnings = cinfo->err->num_warnings;
+    return (*cinfo->src->fill_input_buffer)(cinfo) && cinfo->err->num_warnings != warnings
+           && cinfo->err->msg_code == JWRN_JPEG_EOF && cinfo->src->bytes_in_buffer == 2;
+}
+
+// Takes count bytes from a source that has just made up an end marker, as
+// the refills would give them, without reading the empty end of the file two
+// bytes at a time. Their warnings are counted as the library counts those
+// after the first, which it does not print.
+void TakeMadeUpEnd(j_decompress_ptr cinfo, BYTE *into, long count)
+{
+    struct jpeg_source_mgr *source = cinfo->src;
+    const JOCTET *const marker = source->next_input_byte;
+    long taken = 0;
+    for (; count - taken > 2; taken += 2) {
+        into[taken] = 0xFF;
+        into[taken + 1] = JPEG_EOI;
+    }
+    cinfo->err->num_warnings += (count - 1) / 2;
+    const long last = count - taken;
+    into[taken] = 0xFF;
+    if (last == 2)
+        into[taken + 1] = JPEG_EOI;
+    source->next_input_byte = marker + last;
+    source->bytes_in_buffer = (size_t)(2 - last);
+}
+
 // Reads an APP1 marker segment. The first Exif block gives the orientation,
 // if it comes before the frame header as Exif places it: the library has
 // not yet set the picture's width then.
@@ -72,6 +106,11 @@ boolean ReadApp1(j_decompress_ptr cinfo)
     }
     memcpy(segment, identifier, sizeof identifier);
     for (; read < length; read++) {
+        if (cinfo->src->bytes_in_buffer == 0 && RefillFindsEnd(cinfo)) {
+            TakeMadeUpEnd(cinfo, segment + read, length - read);
+            read = length;
+            break;
+        }
         const int byte = NextByte(cinfo);
         if (byte < 0)
             break;

@@ -319,7 +319,8 @@ TEST(JpegReader, ProgressivePicturesOfEachSamplingDecode)
 }
 
 // A marker segment of any length is passed over without changing the picture,
-// and one that claims to run past the end of the file costs a few reads.
+// and one that claims to run past the end of the file, an Exif block too,
+// costs a few reads and ends the file as the library does.
 TEST(JpegReader, MarkerSegmentsAreSkipped)
 {
     const std::string plainPath = MakeJpeg("plain.jpg", ColourFixture(40, 30));
@@ -328,13 +329,15 @@ TEST(JpegReader, MarkerSegmentsAreSkipped)
     ASSERT_EQ(Read(ReadJpegFile, plainPath, reference), 1);
     const size_t size = reference.header.cbImage;
 
-    // An application segment of this many data bytes, just after the start marker.
-    auto withSegment = [&](size_t dataBytes) {
+    // An application segment of this many data bytes, just after the start
+    // marker; an APP1 segment is an Exif block.
+    auto withSegment = [&](size_t dataBytes, uint8_t code = 0xE9) {
         std::vector<uint8_t> bytes(plain.begin(), plain.begin() + 2);
         const size_t length = dataBytes + 2;
-        bytes.insert(bytes.end(), {0xFF, 0xE9, uint8_t(length >> 8), uint8_t(length)});
+        bytes.insert(bytes.end(), {0xFF, code, uint8_t(length >> 8), uint8_t(length)});
+        const char exif[] = "Exif\0";
         for (size_t i = 0; i < dataBytes; i++)
-            bytes.push_back(uint8_t(i * 7));
+            bytes.push_back(code == 0xE1 && i < sizeof exif ? uint8_t(exif[i]) : uint8_t(i * 7));
         bytes.insert(bytes.end(), plain.begin() + 2, plain.end());
         return bytes;
     };
@@ -346,17 +349,24 @@ TEST(JpegReader, MarkerSegmentsAreSkipped)
         EXPECT_EQ(memcmp(out.bits, reference.bits, size), 0);
     }
 
-    std::vector<uint8_t> cut = withSegment(65000);
-    cut.resize(40);
-    const std::string cutPath = WriteTempFile("segment_cut.jpg", cut);
-    const long readsBefore = ReadCallCount();
-    if (readsBefore < 0)
+    if (ReadCallCount() < 0)
         GTEST_SKIP() << "no /proc/self/io";
-    ReaderOutput out;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(Read(ReadJpegFile, cutPath, out), 0);
-    (void)testing::internal::GetCapturedStderr();
-    EXPECT_LT(ReadCallCount() - readsBefore, 100);
+    for (const uint8_t code : {0xE9, 0xE1}) {
+        // Cut after an even and an odd number of the segment's bytes.
+        for (const size_t cutAt : {40, 41}) {
+            SCOPED_TRACE(testing::Message() << "segment " << std::hex << (int)code << std::dec << " cut at " << cutAt);
+            std::vector<uint8_t> cut = withSegment(65000, code);
+            cut.resize(cutAt);
+            const std::string cutPath = WriteTempFile("segment_cut.jpg", cut);
+            const long readsBefore = ReadCallCount();
+            ReaderOutput out;
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(Read(ReadJpegFile, cutPath, out), 0);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                      "Premature end of JPEG file\nJPEG datastream contains no image\n");
+            EXPECT_LT(ReadCallCount() - readsBefore, 100);
+        }
+    }
 }
 
 TEST(JpegReader, UnreadableFilesGiveNothing)
