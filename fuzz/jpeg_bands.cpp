@@ -24,40 +24,73 @@ struct Decoded {
     PBITMAPINFO2 info;
 };
 
-// Reads the file with what the reader writes to the standard error stream
-// caught in a memory file. The file is written from its start each time and
-// read up to where the writing ended; what lies beyond is an earlier input's.
+// What the reader writes to the standard error stream, caught in a memory
+// file while the object lives. The file is written from its start for each
+// input and read up to where the writing ended; what lies beyond is an
+// earlier input's.
+class CaughtMessages {
+public:
+    CaughtMessages()
+    {
+        static int messages = -1;
+        // The fuzzer may have closed the stream's descriptor; it is left as found.
+        static const int saved = dup(2);
+        if (messages < 0) {
+            messages = memfd_create("jpeg-bands-messages", 0);
+            if (messages < 0) {
+                perror("memfd_create");
+                abort();
+            }
+        }
+        fd_ = messages;
+        saved_ = saved;
+        fflush(stderr);
+        if (lseek(fd_, 0, SEEK_SET) != 0 || dup2(fd_, 2) < 0)
+            abort();
+    }
+    ~CaughtMessages()
+    {
+        fflush(stderr);
+        if (saved_ >= 0)
+            dup2(saved_, 2);
+        else
+            close(2);
+    }
+    CaughtMessages(const CaughtMessages &) = delete;
+    CaughtMessages &operator=(const CaughtMessages &) = delete;
+
+    // Where the messages written so far end.
+    off_t End() const
+    {
+        fflush(stderr);
+        const off_t end = lseek(fd_, 0, SEEK_CUR);
+        if (end < 0)
+            abort();
+        return end;
+    }
+
+    // The messages up to end, the first from up to from and the rest after.
+    void Read(off_t from, off_t end, std::string &first, std::string &rest) const
+    {
+        std::string all((size_t)end, '\0');
+        if (end > 0 && pread(fd_, &all[0], (size_t)end, 0) != end)
+            abort();
+        first.assign(all, 0, (size_t)from);
+        rest.assign(all, (size_t)from, std::string::npos);
+    }
+
+private:
+    int fd_;
+    int saved_;
+};
+
 void Decode(const char *path, int bands, Decoded &d)
 {
-    static int messages = -1;
-    if (messages < 0) {
-        messages = memfd_create("jpeg-bands-messages", 0);
-        if (messages < 0) {
-            perror("memfd_create");
-            abort();
-        }
-    }
     memset(&d.attrs, 0, sizeof d.attrs);
     memset(&d.header, 0, sizeof d.header);
     d.bits = nullptr;
     d.info = nullptr;
-    fflush(stderr);
-    // The fuzzer may have closed the stream's descriptor; it is left as found.
-    const int saved = dup(2);
-    if (lseek(messages, 0, SEEK_SET) != 0 || dup2(messages, 2) < 0)
-        abort();
     d.result = ReadJpegFileInBands(&d.attrs, path, &d.bits, &d.header, &d.info, bands, &d.bandsUsed);
-    fflush(stderr);
-    if (saved >= 0) {
-        dup2(saved, 2);
-        close(saved);
-    } else {
-        close(2);
-    }
-    const off_t size = lseek(messages, 0, SEEK_CUR);
-    d.messages.resize(size > 0 ? (size_t)size : 0);
-    if (size > 0 && pread(messages, &d.messages[0], (size_t)size, 0) != size)
-        abort();
 }
 
 void Release(Decoded &d)
@@ -115,8 +148,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const char *path = MemoryFileWith(data, size);
     const int bands = 2 + (int)(size % 7);
     Decoded one, banded;
-    Decode(path, 1, one);
-    Decode(path, bands, banded);
+    {
+        CaughtMessages caught;
+        Decode(path, 1, one);
+        const off_t between = caught.End();
+        Decode(path, bands, banded);
+        caught.Read(between, caught.End(), one.messages, banded.messages);
+    }
     if (banded.result != one.result)
         Differ("a result");
     if (banded.messages != one.messages)
