@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -258,29 +260,55 @@ bool ViewSharedBlock(uintptr_t base, BlockRecord &block, uintptr_t at, size_t by
 // Handing a large block's pages back to the system takes a while, mostly
 // in freeing the memory files' pages; pieces of it go on their own threads,
 // side by side, the caller's share included, and all have ended on return.
+// Unmapping holds the process's mappings for writing, so unmapping pieces
+// still full would keep the other shares, and the threads still starting,
+// waiting on each other: no share begins before every thread has started,
+// and each empties its pieces, with the mappings held only for reading,
+// before it unmaps them.
 const size_t kReleasePiece = size_t(8) << 20;
 const int kMostReleasers = 8;
 const size_t kReleaserStack = size_t(64) << 10;
 
-// Share i releases pieces i, i + count, ...
+// Share i releases pieces i, i + count, ... once started is set.
 struct ReleasedMapping {
-    char *base;
-    size_t length;
-    size_t count;
+    char *base = nullptr;
+    size_t length = 0;
+    size_t count = 1;
+    std::mutex lock;
+    std::condition_variable allStarted;
+    bool started = false;
 };
 
 void ReleasePieces(void *context, int share)
 {
-    const ReleasedMapping &mapping = *static_cast<const ReleasedMapping *>(context);
-    for (size_t at = size_t(share) * kReleasePiece; at < mapping.length; at += mapping.count * kReleasePiece)
-        munmap(mapping.base + at, std::min(kReleasePiece, mapping.length - at));
+    ReleasedMapping &mapping = *static_cast<ReleasedMapping *>(context);
+    {
+        std::unique_lock<std::mutex> hold(mapping.lock);
+        mapping.allStarted.wait(hold, [&mapping] { return mapping.started; });
+    }
+    for (size_t at = size_t(share) * kReleasePiece; at < mapping.length; at += mapping.count * kReleasePiece) {
+        const size_t bytes = std::min(kReleasePiece, mapping.length - at);
+        madvise(mapping.base + at, bytes, MADV_DONTNEED);
+        munmap(mapping.base + at, bytes);
+    }
 }
 
 void ReleaseMapping(void *mapping, size_t length)
 {
     const int count = WorkerCount((length + kReleasePiece - 1) / kReleasePiece, 1, kMostReleasers);
-    ReleasedMapping released{static_cast<char *>(mapping), length, size_t(count)};
-    RunShares(count, ReleasePieces, &released, kReleaserStack);
+    ReleasedMapping released;
+    released.base = static_cast<char *>(mapping);
+    released.length = length;
+    released.count = size_t(count);
+    ShareThreads shares;
+    StartShares(&shares, count, ReleasePieces, &released, kReleaserStack);
+    {
+        std::lock_guard<std::mutex> hold(released.lock);
+        released.started = true;
+    }
+    released.allStarted.notify_all();
+    ReleasePieces(&released, 0);
+    FinishShares(&shares);
 }
 
 }  // namespace
