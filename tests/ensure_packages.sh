@@ -69,7 +69,7 @@ virtual_screen_packages=(xvfb openbox libxtst-dev)
 
 # What the X11 tests' other desktops need: a panel, another window manager, and
 # Xorg with dummy screens for several monitors.
-desktop_packages=(tint2 icewm i3-wm bspwm awesome weston xwayland xserver-xorg-core xserver-xorg-video-dummy)
+desktop_packages=(tint2 icewm i3-wm bspwm awesome herbstluftwm weston xwayland xserver-xorg-core xserver-xorg-video-dummy)
 
 # What cross-building the tests for 64-bit ARM and running them under qemu-user
 # needs (./test.sh's arm64 stage, with tools/aarch64-linux-gnu.cmake): the cross

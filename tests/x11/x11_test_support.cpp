@@ -131,6 +131,7 @@ const std::vector<Desktop> &Desktops()
         {"I3WithBar", Server::Xvfb, 24, {{0, 0, 1024, 768}}, "i3", 20},
         {"BspwmBorder", Server::Xvfb, 24, {{0, 0, 1024, 768}}, "bspwm", 0},
         {"AwesomeTitleBar", Server::Xvfb, 24, {{0, 0, 1024, 768}}, "awesome", 0},
+        {"HerbstluftwmTitleBar", Server::Xvfb, 24, {{0, 0, 1024, 768}}, "herbstluftwm", 0},
     };
     return desktops;
 }
@@ -381,13 +382,22 @@ bool VirtualScreen::StartWindowManager()
                                  "bspc config border_width 2\n"
                                  "touch '" << ready << "'\n";
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    } else if (wm == "herbstluftwm") {
+        // Debian's own settings, which float a window of fixed size and give it
+        // a title bar and border; then the same start-up command.
+        const std::string folder = home_ + "/.config/herbstluftwm", script = folder + "/autostart";
+        std::filesystem::create_directories(folder);
+        std::ofstream(script) << "#!/bin/sh\n"
+                                 "/etc/xdg/herbstluftwm/autostart\n"
+                                 "touch '" << ready << "'\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     }
     windowManager_ = Spawn(argv, {"DISPLAY=" + name_, "HOME=" + home_, "XDG_CONFIG_HOME=" + home_ + "/.config"});
     // Others are running once they name themselves and publish the work area
     // that their own task bar leaves.
     return WaitFor([&] {
         Box area;
-        if (wm == "openbox" || wm == "bspwm")
+        if (wm == "openbox" || wm == "bspwm" || wm == "herbstluftwm")
             return access(ready.c_str(), F_OK) == 0;
         if (wm == "i3" || wm == "awesome")   // with its bar, which it publishes no work area for
             return SupportingWindow(display_) != None && StrutShown(display_);

@@ -54,7 +54,7 @@ struct Desktop {
     Server server;
     int depth;
     std::vector<Monitor> monitors;
-    const char *windowManager;      // "openbox", "icewm", "i3", "bspwm", "awesome",
+    const char *windowManager;      // "openbox", "icewm", "i3", "bspwm", "awesome", "herbstluftwm",
                                     // "weston" (with its server), or nullptr
     // A panel with a strut along the first monitor's bottom, or 0: i3's own bar
     // under i3, tint2 under another window manager; without one (where tint2

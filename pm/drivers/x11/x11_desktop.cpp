@@ -10,6 +10,7 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace x11 {
 namespace {
@@ -157,6 +158,7 @@ void NoteExtents(X11Driver &d, XWin *w)
 {
     if (w->info.kind != PmWindowFrame)
         return;
+    const bool firstTold = !std::exchange(w->extentsTold, true);
     const LONG e[4] = {LONG(w->frame[0]) + w->border, LONG(w->frame[1]) + w->border, LONG(w->frame[2]) + w->border,
                        LONG(w->frame[3]) + w->border};
     if (std::equal(e, e + 4, d.extents))
@@ -167,6 +169,15 @@ void NoteExtents(X11Driver &d, XWin *w)
         return;
     const bool shrunk = inside.cx < d.desktop.cx || inside.cy < d.desktop.cy;
     d.desktop = inside;
+    // Until the window manager first tells of a window, the moves it reported
+    // were its own as it took the window on (herbstluftwm reparents it at a
+    // place of its own first), not a user's: the window goes where the layer
+    // put it, inside what the window manager adds.
+    if (firstTold && !w->placedByLayer) {
+        w->rect = w->placed;
+        w->placedByLayer = true;
+        PmInputMoved(w->hwnd, w->rect.xLeft, w->rect.yBottom);
+    }
     for (XWin *v : d.windows) {
         if (v->placedByLayer && v->info.kind != PmWindowPopup)
             Place(d, v);

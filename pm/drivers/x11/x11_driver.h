@@ -32,6 +32,8 @@ struct XWin {
     bool mapped = false;   // asked to be
     bool raiseDue = false; // asked to be raised before it was mapped
     bool placedByLayer = false;   // where the layer last put it, not moved since
+    RECTL placed{};               // where the layer last put it, desktop coordinates
+    bool extentsTold = false;     // the window manager has told what it adds around it
     int border = 0;               // its own border, as the window manager set it
     long frame[4] = {0, 0, 0, 0};   // what the window manager adds: left, right, top, bottom
     bool viewable = false;

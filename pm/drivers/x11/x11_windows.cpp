@@ -79,7 +79,7 @@ XWin *CreateWindow(X11Driver &d, HWND hwnd, const RECTL *rect, const PmWindowInf
     auto *w = new XWin;
     w->hwnd = hwnd;
     w->info = *info;
-    w->rect = *rect;
+    w->rect = w->placed = *rect;
     w->rootX = XLeft(d, w);
     w->rootY = XTop(d, w);
     XSetWindowAttributes attributes{};
@@ -164,7 +164,7 @@ void SetWindowRect(X11Driver &d, XWin *w, const RECTL *rect)
 {
     if (!Usable(d))
         return;
-    w->rect = *rect;
+    w->rect = w->placed = *rect;
     w->placedByLayer = true;
     Place(d, w);
 }
