@@ -168,13 +168,17 @@ void RunBandShare(void *context, int band)
     RunBand(job);
 }
 
+// The library decodes from its own memory pool and needs little stack: a
+// thread's default stack of megabytes only costs its start.
+const size_t kBandStack = size_t(256) << 10;
+
 // Runs every band, the first on the calling thread and the others on threads
 // of their own.
 void RunBands(BandPicture *picture, BandJob *const *jobs, int count)
 {
     BandShares context = {picture, jobs, pthread_self()};
     ShareThreads shares;
-    const int started = StartShares(&shares, count, RunBandShare, &context, 0);
+    const int started = StartShares(&shares, count, RunBandShare, &context, kBandStack);
     picture->ready.count_down(count - 1 - started);
     RunBandShare(&context, 0);
     FinishShares(&shares);
